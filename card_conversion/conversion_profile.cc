@@ -1,0 +1,68 @@
+#include "card_conversion/conversion_profile.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace card_ferry {
+namespace {
+
+// ASCII-only case folding: the extensions are ASCII, and a byte of a
+// multi-byte character must never compare equal to one of them.
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+}  // namespace
+
+bool CheckSource(const ConversionProfile& profile, const CardImage& image) {
+  switch (profile.source_test) {
+    case SourceTest::kNone:
+      return true;
+    case SourceTest::kCardSignature:
+      return HasCardSignature(image);
+    case SourceTest::kVgsHeader:
+      return HasVgsHeader(image);
+  }
+  return false;
+}
+
+CardImage ConvertImage(const ConversionProfile& profile, CardImage image) {
+  switch (profile.transformation) {
+    case Transformation::kCopy:
+      break;
+    case Transformation::kStripVgsHeader:
+      return StripVgsHeader(std::move(image));
+    case Transformation::kAddVgsHeader:
+      return AddVgsHeader(std::move(image));
+  }
+  return image;
+}
+
+std::string ProposeOutputPath(const ConversionProfile& profile,
+                              std::string_view source_path) {
+  const std::size_t n = profile.source_extension.size();
+  if (source_path.size() >= n &&
+      EqualsIgnoringAsciiCase(source_path.substr(source_path.size() - n),
+                              profile.source_extension)) {
+    // Keep the dot and everything before it as typed.
+    std::string result(source_path.substr(0, source_path.size() - (n - 1)));
+    result += profile.target_letters;
+    return result;
+  }
+  std::string result(source_path);
+  result += profile.target_extension;
+  return result;
+}
+
+std::string SaveDefaultFilename(const ConversionProfile& profile,
+                                std::string_view proposed_path) {
+  return std::string(profile.save_default_filename.empty()
+                         ? proposed_path
+                         : profile.save_default_filename);
+}
+
+}  // namespace card_ferry
