@@ -2,7 +2,6 @@
 // the text box and the common dialogs give (UTF-8 where the manifest asks).
 #include <windows.h>
 
-#include <cstdio>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -108,12 +107,12 @@ class Win32FileSystem final : public FileSystem {
     const std::string folder =
         separator == std::string::npos ? std::string() : target_path.substr(0, separator + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      // A short name, so that a target near MAX_PATH can still be written.
-      char file_name[32];
-      const unsigned long stamp = (counter++ + GetTickCount()) & 0xFFFFul;
-      std::snprintf(file_name, sizeof file_name, "~cf%04lx%04lx.tmp",
-                    GetCurrentProcessId() & 0xFFFFul, stamp);
-      std::string name = folder + file_name;
+      // A short name, so that a target near MAX_PATH can still be written:
+      // "~cf" and eight hex digits made of the process id and a counter.
+      const DWORD stamp = (GetCurrentProcessId() << 16) ^ (GetTickCount() + counter++);
+      std::string name = folder + "~cf";
+      for (int shift = 28; shift >= 0; shift -= 4) name += "0123456789abcdef"[(stamp >> shift) & 0xF];
+      name += ".tmp";
       UniqueFileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file) {

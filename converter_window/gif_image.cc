@@ -109,33 +109,90 @@ class BitReader {
   std::size_t pos_ = 0;
 };
 
-// Decodes an image's LZW stream into `count` colour indices. Fails when the
-// stream ends (or sends its end code) before the image is full, or when a
-// code names a string the table does not hold yet. Codes after the last
-// pixel are not read, and a string that runs past it is cut short, as the
-// pixels have nowhere to go.
+// Places a frame's colour indices, in the order the file stores them, on
+// the screen: left to right, and rows top to bottom or in the four
+// interlace passes (every 8th row from 0, every 8th from 4, every 4th from
+// 2, every 2nd from 1). Parts of the frame off the screen are dropped;
+// screen pixels that the frame does not cover stay transparent.
+class FrameWriter {
+ public:
+  FrameWriter(int left, int top, int width, int height, bool interlaced,
+              const ColourTable& table, int transparent_index,
+              GifImage* screen)
+      : left_(left), top_(top), width_(width), height_(height),
+        interlaced_(interlaced), rows_left_(width > 0 ? height : 0),
+        table_(table), transparent_index_(transparent_index),
+        screen_(screen) {}
+
+  bool Full() const { return rows_left_ == 0; }
+
+  // Fails on an index that the colour table does not hold.
+  bool Put(int index) {
+    if (index != transparent_index_) {
+      if (index >= table_.size) return false;
+      const int x = left_ + column_;
+      const int y = top_ + row_;
+      if (x < screen_->width && y < screen_->height) {
+        screen_->pixels[static_cast<std::size_t>(y) * screen_->width + x] =
+            table_.colours[index];
+      }
+    }
+    if (++column_ == width_) {
+      column_ = 0;
+      --rows_left_;
+      NextRow();
+    }
+    return true;
+  }
+
+ private:
+  void NextRow() {
+    static constexpr int kPassStart[] = {0, 4, 2, 1};
+    static constexpr int kPassStep[] = {8, 8, 4, 2};
+    if (!interlaced_) {
+      ++row_;
+      return;
+    }
+    row_ += kPassStep[pass_];
+    while (row_ >= height_ && pass_ < 3) row_ = kPassStart[++pass_];
+  }
+
+  const int left_, top_, width_, height_;
+  const bool interlaced_;
+  int rows_left_;
+  int row_ = 0;  // within the frame
+  int column_ = 0;
+  int pass_ = 0;
+  const ColourTable& table_;  // the caller's; outlives us
+  const int transparent_index_;
+  GifImage* screen_;  // the caller's
+};
+
+// Decodes an image's LZW stream into `out` until the frame is full. Fails
+// when the stream ends (or sends its end code) first, or when a code names
+// a string that the table does not hold yet. Codes after the last pixel are
+// not read, and a string that runs past it is cut short.
 bool DecodeLzw(const std::vector<std::uint8_t>& stream, int min_code_size,
-               std::size_t count, std::vector<std::uint8_t>* indices) {
+               FrameWriter& out) {
   const int clear_code = 1 << min_code_size;
   const int end_code = clear_code + 1;
-  // Each string is its prefix string plus one last index; `first` and
-  // `length` are kept per entry so that no string needs walking twice.
+  // Each string is its prefix string plus one last index; `first` is kept
+  // per entry so that a new entry needs no walk along the chain.
   std::array<std::uint16_t, kTableSize> prefix{};
   std::array<std::uint8_t, kTableSize> suffix{};
   std::array<std::uint8_t, kTableSize> first{};
-  std::array<std::uint16_t, kTableSize> length{};
   for (int i = 0; i < clear_code; ++i) {
     suffix[i] = first[i] = static_cast<std::uint8_t>(i);
-    length[i] = 1;
   }
+  // One string, last index first. None is longer than the table has
+  // entries, as each entry extends an older one by a single index.
+  std::array<std::uint8_t, kTableSize> string;
 
-  indices->assign(count, 0);
   BitReader bits(stream);
   int code_bits = min_code_size + 1;
   int next_code = end_code + 1;
   int previous = -1;  // no previous code right after a clear code
-  std::size_t written = 0;
-  while (written < count) {
+  while (!out.Full()) {
     int code;
     if (!bits.Read(code_bits, &code)) return false;
     if (code == clear_code) {
@@ -148,7 +205,7 @@ bool DecodeLzw(const std::vector<std::uint8_t>& stream, int min_code_size,
     if (previous < 0) {
       // The first code after a clear must be a single index: the table
       // holds nothing else yet.
-      if (code > clear_code) return false;
+      if (code >= clear_code) return false;
     } else {
       // A code may name the entry about to be added (the "KwKwK" case:
       // previous string plus its own first index), but nothing beyond it.
@@ -157,7 +214,6 @@ bool DecodeLzw(const std::vector<std::uint8_t>& stream, int min_code_size,
         prefix[next_code] = static_cast<std::uint16_t>(previous);
         suffix[next_code] = code == next_code ? first[previous] : first[code];
         first[next_code] = first[previous];
-        length[next_code] = static_cast<std::uint16_t>(length[previous] + 1);
         ++next_code;
         // The encoder widens its codes once the table needs the next bit;
         // at 12 bits the table is full and stays so until a clear code.
@@ -166,36 +222,19 @@ bool DecodeLzw(const std::vector<std::uint8_t>& stream, int min_code_size,
         }
       }
     }
-    // Write the string back to front, following the prefix chain.
-    const std::size_t string_length = length[code];
-    int entry = code;
-    for (std::size_t i = string_length; i-- > 0; entry = prefix[entry]) {
-      if (written + i < count) (*indices)[written + i] = suffix[entry];
+    // Entries below clear_code are single indices; every other entry has a
+    // smaller prefix, so the walk ends within kTableSize steps.
+    std::size_t length = 0;
+    for (int entry = code;; entry = prefix[entry]) {
+      string[length++] = suffix[entry];
+      if (entry < clear_code) break;
     }
-    written += string_length;
+    while (length > 0 && !out.Full()) {
+      if (!out.Put(string[--length])) return false;
+    }
     previous = code;
   }
   return true;
-}
-
-// The order in which an image's rows are stored: top to bottom, or in the
-// four interlace passes (every 8th row from 0, every 8th from 4, every 4th
-// from 2, every 2nd from 1).
-std::vector<int> StoredRowOrder(int height, bool interlaced) {
-  std::vector<int> rows;
-  rows.reserve(static_cast<std::size_t>(height));
-  if (!interlaced) {
-    for (int y = 0; y < height; ++y) rows.push_back(y);
-    return rows;
-  }
-  static constexpr int kPassStart[] = {0, 4, 2, 1};
-  static constexpr int kPassStep[] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int y = kPassStart[pass]; y < height; y += kPassStep[pass]) {
-      rows.push_back(y);
-    }
-  }
-  return rows;
 }
 
 // Reads one image (descriptor, local table, LZW data) after its separator.
@@ -212,12 +251,9 @@ bool ReadImage(ByteReader& in, const ColourTable& global_table,
       !in.ReadByte(&min_code_size)) {
     return false;
   }
-  // Two is the least code size GIF allows (one-bit images use it too); with
-  // more than eight the clear code would not fit the 12-bit table usefully
-  // and no GIF index has more than eight bits.
+  // Two is the least code size GIF allows (one-bit images use it too), and
+  // no GIF colour index has more than eight bits.
   if (min_code_size < 2 || min_code_size > 8) return false;
-  const std::size_t count = static_cast<std::size_t>(width) * height;
-  if (count > kMaxPixels) return false;
 
   std::vector<std::uint8_t> stream;
   if (!in.ReadSubBlocks(screen != nullptr ? &stream : nullptr)) return false;
@@ -225,36 +261,19 @@ bool ReadImage(ByteReader& in, const ColourTable& global_table,
 
   const ColourTable& table = local_table.size > 0 ? local_table : global_table;
   if (table.size == 0) return false;
-  std::vector<std::uint8_t> indices;
-  if (!DecodeLzw(stream, min_code_size, count, &indices)) return false;
-
-  // Parts of the frame that lie off the screen are clipped; screen pixels
-  // that the frame does not cover stay transparent.
-  const std::vector<int> rows =
-      StoredRowOrder(height, (packed & 0x40) != 0);
-  for (int stored = 0; stored < height; ++stored) {
-    const int y = top + rows[stored];
-    for (int x = 0; x < width; ++x) {
-      const int index = indices[static_cast<std::size_t>(stored) * width + x];
-      if (index == transparent_index) continue;
-      if (index >= table.size) return false;
-      if (y < screen->height && left + x < screen->width) {
-        screen->pixels[static_cast<std::size_t>(y) * screen->width + left +
-                       x] = table.colours[index];
-      }
-    }
-  }
-  return true;
+  FrameWriter out(left, top, width, height, (packed & 0x40) != 0, table,
+                  transparent_index, screen);
+  return DecodeLzw(stream, min_code_size, out);
 }
 
-// Reads an extension after its introducer. Only a Graphic Control Extension
-// before the first image matters (its transparent colour applies to that
-// image); every other extension is skipped over its sub-blocks.
-bool ReadExtension(ByteReader& in, bool before_first_image,
-                   int* transparent_index) {
+// Reads an extension after its introducer. A Graphic Control Extension sets
+// the transparent colour of the image that follows it (only the first image
+// is shown, so later ones change nothing); every other extension is skipped
+// over its sub-blocks.
+bool ReadExtension(ByteReader& in, int* transparent_index) {
   std::uint8_t label;
   if (!in.ReadByte(&label)) return false;
-  if (label == kGraphicControlLabel && before_first_image) {
+  if (label == kGraphicControlLabel) {
     std::uint8_t block_size;
     const std::uint8_t* block;  // packed flags, delay (2 bytes), index
     if (!in.ReadByte(&block_size) || block_size != 4 ||
@@ -300,7 +319,7 @@ std::optional<GifImage> DecodeGif(const std::uint8_t* data, std::size_t size) {
     if (!in.ReadByte(&introducer)) return std::nullopt;
     switch (introducer) {
       case kExtensionIntroducer:
-        if (!ReadExtension(in, !have_image, &transparent_index)) {
+        if (!ReadExtension(in, &transparent_index)) {
           return std::nullopt;
         }
         break;

@@ -26,8 +26,9 @@ struct GifImage {
 // Decodes the first image of a GIF87a or GIF89a file held in
 // [data, data + size). The caller keeps the bytes; nothing refers to them
 // after the call. Gives nullopt when the bytes are not a complete,
-// well-formed GIF file (the whole file is checked up to its trailer), or
-// when the logical screen is too large to be one of the window's pictures.
+// well-formed GIF file (the whole file is checked up to its trailer), when
+// its logical screen is empty, or when the screen is too large to be one of
+// the window's pictures (more than 2^24 pixels).
 // Safe on arbitrary bytes: it never reads outside the given range.
 std::optional<GifImage> DecodeGif(const std::uint8_t* data, std::size_t size);
 

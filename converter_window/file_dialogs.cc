@@ -1,0 +1,82 @@
+#include "converter_window/file_dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace card_ferry {
+namespace {
+
+using DialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+
+std::string ShowDialog(DialogFunction show, HWND form, DWORD flags, std::string filter,
+                       std::string title,
+                       std::string init_dir, const std::string& default_filename) {
+  DialogTexts texts;
+  texts.filter = ConvertFilter(std::move(filter));
+  texts.title = std::move(title);
+  texts.init_dir = std::move(init_dir);
+  FillNameBuffers(default_filename, &texts);
+  OPENFILENAMEA record =
+      MakeOpenFileName(form, reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), flags,
+                       &texts);
+  return show(&record) ? DialogResultPath(texts.file) : std::string();
+}
+
+}  // namespace
+
+std::string ConvertFilter(std::string filter) {
+  if (filter.empty() || filter.back() != '|') filter += '|';
+  std::replace(filter.begin(), filter.end(), '|', '\0');
+  return filter;
+}
+
+void FillNameBuffers(const std::string& default_filename, DialogTexts* texts) {
+  constexpr std::size_t kText = kDialogBufferSize - 1;
+  const std::size_t kept = std::min(default_filename.size(), kText);
+  texts->file.fill(' ');
+  std::memcpy(texts->file.data(), default_filename.data(), kept);
+  texts->file[kText] = '\0';
+  texts->file_title.fill(' ');
+  texts->file_title[kText] = '\0';
+}
+
+OPENFILENAMEA MakeOpenFileName(HWND owner, HINSTANCE instance, DWORD flags,
+                               DialogTexts* texts) {
+  OPENFILENAMEA record;
+  std::memset(&record, 0, sizeof record);
+  record.lStructSize = kOpenFileNameSize;
+  record.hwndOwner = owner;
+  record.hInstance = instance;
+  record.lpstrFilter = texts->filter.c_str();
+  record.lpstrFile = texts->file.data();
+  record.nMaxFile = kDialogBufferSize;
+  record.lpstrFileTitle = texts->file_title.data();
+  record.nMaxFileTitle = kDialogBufferSize;
+  record.lpstrInitialDir = texts->init_dir.c_str();
+  record.lpstrTitle = texts->title.c_str();
+  record.Flags = flags;
+  return record;
+}
+
+std::string DialogResultPath(const std::array<char, kDialogBufferSize>& buffer) {
+  const char* const begin = buffer.data();
+  const char* end = static_cast<const char*>(std::memchr(begin, '\0', buffer.size()));
+  if (end == nullptr) end = begin + buffer.size();
+  const char* first = begin;
+  while (first < end && *first == ' ') ++first;
+  while (end > first && end[-1] == ' ') --end;
+  return std::string(first, end);
+}
+
+std::string OpenDialog(HWND form, std::string filter, std::string title, std::string init_dir) {
+  return ShowDialog(GetOpenFileNameA, form, kOpenDialogFlags, std::move(filter), std::move(title),
+                    std::move(init_dir), std::string());
+}
+
+std::string SaveDialog(HWND form, std::string filter, std::string title, std::string init_dir,
+                       const std::string& default_filename) {
+  return ShowDialog(GetSaveFileNameA, form, kSaveDialogFlags, std::move(filter), std::move(title),
+                    std::move(init_dir), default_filename);
+}
+
+}  // namespace card_ferry

@@ -1,0 +1,59 @@
+// The Open and Save dialogs of the converter window: GetOpenFileNameA and
+// GetSaveFileNameA with the 76-byte OPENFILENAME record, buffers of spaces and
+// filters written as "description|pattern|..." pairs.
+#ifndef CONVERTER_WINDOW_FILE_DIALOGS_H_
+#define CONVERTER_WINDOW_FILE_DIALOGS_H_
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <array>
+#include <string>
+
+namespace card_ferry {
+
+// The record size of OPENFILENAME before Windows 2000 added its last fields.
+inline constexpr DWORD kOpenFileNameSize = 76;
+inline constexpr DWORD kOpenDialogFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;  // 0x1004
+inline constexpr DWORD kSaveDialogFlags =
+    OFN_CREATEPROMPT | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;  // 0x2006
+// Both name buffers hold 254 characters and a NUL.
+inline constexpr std::size_t kDialogBufferSize = 255;
+
+// The "|"-separated filter as the dialogs want it: each "|" becomes a NUL,
+// after appending one "|" when the filter does not already end with it.
+// The record's own terminator then closes the list with an empty string.
+std::string ConvertFilter(std::string filter);
+
+// Everything the record points to. It must outlive the dialog call, and it
+// must not move while the record is in use.
+struct DialogTexts {
+  std::string filter;  // already converted
+  std::string title;
+  std::string init_dir;
+  std::array<char, kDialogBufferSize> file{};
+  std::array<char, kDialogBufferSize> file_title{};
+};
+
+// Fills texts->file with default_filename (at most 254 characters) followed by
+// spaces up to 254 characters, and texts->file_title with 254 spaces.
+void FillNameBuffers(const std::string& default_filename, DialogTexts* texts);
+
+// The record for one dialog; every field not named here is zero.
+OPENFILENAMEA MakeOpenFileName(HWND owner, HINSTANCE instance, DWORD flags,
+                               DialogTexts* texts);
+
+// The path a successful dialog wrote into its buffer: the text before the
+// NUL, without leading or trailing spaces.
+std::string DialogResultPath(const std::array<char, kDialogBufferSize>& buffer);
+
+// Show the dialogs modal to form. Both give the chosen path, or an empty
+// text when the user cancels or the dialog fails; CommDlgExtendedError()
+// tells the two apart right after the call.
+std::string OpenDialog(HWND form, std::string filter, std::string title, std::string init_dir);
+std::string SaveDialog(HWND form, std::string filter, std::string title, std::string init_dir,
+                       const std::string& default_filename);
+
+}  // namespace card_ferry
+
+#endif  // CONVERTER_WINDOW_FILE_DIALOGS_H_
