@@ -9,13 +9,14 @@
 Everything is drawn pixel by pixel on palette indices with the small bitmap
 font below, so the output does not depend on installed fonts or on how a
 graphics library rasterises shapes: running the script again gives the same
-bytes. Pillow (Debian's python3-pil) is used only to encode the GIF files;
-the icon is written by hand because it needs a 256-colour DIB with an AND
-mask, which is exactly the classic icon layout the window loads.
+bytes. Pillow (Debian's python3-pil) only encodes the GIF files. The icon is
+written by hand, as a 256-colour DIB with an AND mask: the classic icon
+layout that every Windows version loads.
 
 The pictures are shown unscaled on the window's blue, RGB(47, 96, 192), so
 every shape has a dark outline and text sits on a light label or carries a
-dark shadow.
+dark shadow. The transparent colour of the GIFs is that blue as well, so a
+viewer that ignores transparency still shows the right background.
 """
 
 import os
@@ -125,8 +126,7 @@ CARD_COLOURS = [
 ]
 
 
-def draw_card(c, x0, y0, x1, y1, notch, label_top, label_bottom,
-              label_colour="label"):
+def draw_card(c, x0, y0, x1, y1, notch, label_top, label_bottom):
     """Draws a grey memory card: outline, top-right corner cut off, a bevel,
     a label from label_top to label_bottom and contact pins along the bottom."""
     for y in range(y0, y1 + 1):
@@ -145,7 +145,7 @@ def draw_card(c, x0, y0, x1, y1, notch, label_top, label_bottom,
     for i in range(1, notch):
         c.put(x1 - notch + i, y0 + i + 1, "dark")
     # The label, set into the body.
-    c.fill(x0 + 3, label_top, x1 - 3, label_bottom, label_colour)
+    c.fill(x0 + 3, label_top, x1 - 3, label_bottom, "label")
     c.frame(x0 + 3, label_top, x1 - 3, label_bottom, "dark")
     # Contact pins in a dark slot near the bottom edge.
     slot_top, slot_bottom = y1 - 5, y1 - 3
@@ -179,7 +179,7 @@ def draw_epsxe():
 
 def draw_bleem():
     """A card labelled "mcd" with a red band, on a transparent background."""
-    c = Canvas(37, 35, [("clear", (255, 0, 255))] + CARD_COLOURS + [
+    c = Canvas(37, 35, [("clear", WINDOW_BLUE)] + CARD_COLOURS + [
         ("band", (200, 40, 36)),
         ("ink", (150, 20, 20)),
         ("shadow", (14, 30, 84)),
@@ -193,7 +193,7 @@ def draw_bleem():
 
 def draw_vgs():
     """A card labelled "VGS" over "mem" with a green band, transparent background."""
-    c = Canvas(43, 44, [("clear", (255, 0, 255))] + CARD_COLOURS + [
+    c = Canvas(43, 44, [("clear", WINDOW_BLUE)] + CARD_COLOURS + [
         ("band", (40, 150, 60)),
         ("ink", (20, 90, 36)),
         ("subink", (60, 64, 76)),
@@ -235,10 +235,10 @@ def draw_icon():
                        if 0 <= x + dx < 32 and 0 <= y + dy < 32)
             if near:
                 c.put(x, y, "outline")
-    # Shade the lower edge of the arrow for depth.
-    for y in range(31, 0, -1):
+    # Shade the lowest arrow pixel of each column for depth.
+    for y in range(1, 32):
         for x in range(32):
-            if inside[y - 1][x] and not inside[y][x] and c.get(x, y) != arrow:
+            if inside[y - 1][x] and not inside[y][x]:
                 c.put(x, y - 1, "arrow_dark")
     return c
 

@@ -361,29 +361,30 @@ void ConverterWindow::DrawConvertButton(const DRAWITEMSTRUCT& item) {
     InflateRect(&rect, -1, -1);
   }
   DrawEdge(dc, &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  InflateRect(&rect, -2, -2);  // inside the edge
   const int shift = pressed ? 1 : 0;
 
+  // The picture above the caption, the pair centred in the button; when
+  // they are taller than the room inside the edge, they start at its top.
   Selection font(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(btn_start_, WM_GETFONT, 0, 0)));
   constexpr char kCaption[] = "Convert";
   SIZE text;
   GetTextExtentPoint32A(dc, kCaption, sizeof kCaption - 1, &text);
+  const int room = rect.bottom - rect.top;
+  const int content = btn_start_picture_.height + text.cy;
+  const int top = rect.top + (room > content ? (room - content) / 2 : 0) + shift;
   const int width = item.rcItem.right - item.rcItem.left;
-  const int height = item.rcItem.bottom - item.rcItem.top;
-  const int gap = 2;
-  const int top = (height - (btn_start_picture_.height + gap + text.cy)) / 2;
-  DrawPicture(dc, btn_start_picture_, (width - btn_start_picture_.width) / 2 + shift,
-              top + shift);
+  DrawPicture(dc, btn_start_picture_, (width - btn_start_picture_.width) / 2 + shift, top);
 
-  RECT caption = {shift, top + btn_start_picture_.height + gap + shift, width + shift,
-                  top + btn_start_picture_.height + gap + text.cy + shift};
+  RECT caption = {rect.left + shift, top + btn_start_picture_.height, rect.right + shift,
+                  top + btn_start_picture_.height + text.cy};
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   DrawTextA(dc, kCaption, -1, &caption, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
 
   if (focused && !(item.itemState & ODS_NOFOCUSRECT)) {
-    RECT focus = rect;
-    InflateRect(&focus, -3, -3);
-    DrawFocusRect(dc, &focus);
+    InflateRect(&rect, -1, -1);
+    DrawFocusRect(dc, &rect);
   }
 }
 

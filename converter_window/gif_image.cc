@@ -298,6 +298,8 @@ std::optional<GifImage> DecodeGif(const std::uint8_t* data, std::size_t size) {
   }
 
   GifImage image;
+  // The background colour and aspect ratio are read past: transparent
+  // pixels show the window behind them, and pixels are square.
   std::uint8_t packed, background, aspect;
   ColourTable global_table;
   if (!in.ReadU16(&image.width) || !in.ReadU16(&image.height) ||
@@ -319,9 +321,7 @@ std::optional<GifImage> DecodeGif(const std::uint8_t* data, std::size_t size) {
     if (!in.ReadByte(&introducer)) return std::nullopt;
     switch (introducer) {
       case kExtensionIntroducer:
-        if (!ReadExtension(in, &transparent_index)) {
-          return std::nullopt;
-        }
+        if (!ReadExtension(in, &transparent_index)) return std::nullopt;
         break;
       case kImageSeparator:
         if (!ReadImage(in, global_table, transparent_index,

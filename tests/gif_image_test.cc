@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  for (const Bytes& part : parts) {
+    out.insert(out.end(), part.begin(), part.end());
+  }
   return out;
 }
 
@@ -59,7 +62,7 @@ Bytes ImageData(std::uint8_t min_code_size, const Bytes& stream) {
 //   row 0: 1 1 1 2
 //   row 1: 3 1 1 0
 // with a four-entry global table 0 = 000000, 1 = FF0000, 2 = 00FF00,
-// 3 = 123456 (3 tells red from blue if the channels were swapped).
+// 3 = 123456 (which shows red and blue swapped, should that happen).
 //
 // LZW with minimum code size 2: clear = 4, end = 5, first free code 6, codes
 // start 3 bits wide. The codes are
@@ -71,27 +74,35 @@ Bytes ImageData(std::uint8_t min_code_size, const Bytes& stream) {
 // bits. The second 6 is an ordinary look-up of "1 1".
 // As one little-endian number: 4 | 1<<3 | 6<<6 | 2<<9 | 3<<12 | 6<<16 |
 // 0<<20 | 5<<24 = 0x0506358C, that is the bytes 8C 35 06 05.
-const Bytes kSignature87 = {'G', 'I', 'F', '8', '7', 'a'};
-const Bytes kSignature89 = {'G', 'I', 'F', '8', '9', 'a'};
-const Bytes kScreen4x2 = {
-    0x04, 0x00, 0x02, 0x00,  // logical screen 4 x 2
-    0x91,  // global table (0x80), colour resolution 2 bits, 2^(1+1) entries
-    0x00,  // background index
-    0x00,  // no aspect ratio
-};
-const Bytes kGlobalTable = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
-                            0x00, 0xFF, 0x00, 0x12, 0x34, 0x56};
-const Bytes kDescriptor4x2 = {
-    0x2C,                    // image separator
-    0x00, 0x00, 0x00, 0x00,  // left 0, top 0
-    0x04, 0x00, 0x02, 0x00,  // 4 x 2
-    0x00,                    // no local table, not interlaced
-};
-const Bytes kData4x2 = {0x02, 0x04, 0x8C, 0x35, 0x06, 0x05, 0x00};
-const Bytes kTrailer = {0x3B};
+Bytes Signature87() { return {'G', 'I', 'F', '8', '7', 'a'}; }
+Bytes Signature89() { return {'G', 'I', 'F', '8', '9', 'a'}; }
+Bytes Screen4x2() {
+  return {
+      0x04, 0x00, 0x02, 0x00,  // logical screen 4 x 2
+      0x91,  // global table (0x80), colour resolution 2 bits, 2^(1+1) entries
+      0x00,  // background index
+      0x00,  // no aspect ratio
+  };
+}
+Bytes GlobalTable() {
+  return {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
+          0x00, 0xFF, 0x00, 0x12, 0x34, 0x56};
+}
+Bytes Descriptor4x2() {
+  return {
+      0x2C,                    // image separator
+      0x00, 0x00, 0x00, 0x00,  // left 0, top 0
+      0x04, 0x00, 0x02, 0x00,  // 4 x 2
+      0x00,                    // no local table, not interlaced
+  };
+}
+Bytes Data4x2() { return ImageData(2, {0x8C, 0x35, 0x06, 0x05}); }
+Bytes Trailer() { return {0x3B}; }
 
-const Bytes kHandBuilt = Cat(
-    {kSignature87, kScreen4x2, kGlobalTable, kDescriptor4x2, kData4x2, kTrailer});
+Bytes HandBuilt() {
+  return Cat({Signature87(), Screen4x2(), GlobalTable(), Descriptor4x2(),
+              Data4x2(), Trailer()});
+}
 
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -106,7 +117,7 @@ Bytes GraphicControl(std::uint8_t flags, std::uint8_t index) {
 }
 
 TEST(DecodeGifTest, DecodesTheHandBuiltPicture) {
-  const std::optional<GifImage> image = Decode(kHandBuilt);
+  const std::optional<GifImage> image = Decode(HandBuilt());
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 4);
   EXPECT_EQ(image->height, 2);
@@ -125,8 +136,8 @@ TEST(DecodeGifTest, DecodesTheHandBuiltPicture) {
 TEST(DecodeGifTest, ClearCodeRestartsTheTable) {
   const Bytes data = ImageData(2, {0x8C, 0x45, 0x8B, 0x0B});
   const std::optional<GifImage> image = Decode(
-      Cat({kSignature87, kScreen4x2, kGlobalTable, kDescriptor4x2, data,
-           kTrailer}));
+      Cat({Signature87(), Screen4x2(), GlobalTable(), Descriptor4x2(), data,
+           Trailer()}));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{
                                kRed, kRed, kRed, kGreen,  //
@@ -141,31 +152,31 @@ TEST(DecodeGifTest, GraphicControlDecidesTheTransparentColour) {
   };
   const Case cases[] = {
       {"index 1 transparent",
-       Cat({kSignature89, kScreen4x2, kGlobalTable, GraphicControl(0x01, 1),
-            kDescriptor4x2, kData4x2, kTrailer}),
+       Cat({Signature89(), Screen4x2(), GlobalTable(), GraphicControl(0x01, 1),
+            Descriptor4x2(), Data4x2(), Trailer()}),
        {kClear, kClear, kClear, kGreen, kOdd, kClear, kClear, kBlack}},
       {"index 0 transparent",
-       Cat({kSignature89, kScreen4x2, kGlobalTable, GraphicControl(0x01, 0),
-            kDescriptor4x2, kData4x2, kTrailer}),
+       Cat({Signature89(), Screen4x2(), GlobalTable(), GraphicControl(0x01, 0),
+            Descriptor4x2(), Data4x2(), Trailer()}),
        {kRed, kRed, kRed, kGreen, kOdd, kRed, kRed, kClear}},
       // The index field means nothing while the flag is clear.
       {"flag clear",
-       Cat({kSignature89, kScreen4x2, kGlobalTable, GraphicControl(0x00, 1),
-            kDescriptor4x2, kData4x2, kTrailer}),
+       Cat({Signature89(), Screen4x2(), GlobalTable(), GraphicControl(0x00, 1),
+            Descriptor4x2(), Data4x2(), Trailer()}),
        {kRed, kRed, kRed, kGreen, kOdd, kRed, kRed, kBlack}},
       // An extension belongs to the image after it, not to an earlier one.
       {"after the image",
-       Cat({kSignature89, kScreen4x2, kGlobalTable, kDescriptor4x2, kData4x2,
-            GraphicControl(0x01, 1), kTrailer}),
+       Cat({Signature89(), Screen4x2(), GlobalTable(), Descriptor4x2(),
+            Data4x2(), GraphicControl(0x01, 1), Trailer()}),
        {kRed, kRed, kRed, kGreen, kOdd, kRed, kRed, kBlack}},
       // Comment (FE) and application (FF) extensions are passed over.
       {"among other extensions",
-       Cat({kSignature89, kScreen4x2, kGlobalTable,
+       Cat({Signature89(), Screen4x2(), GlobalTable(),
             {0x21, 0xFE, 0x03, 'a', 'b', 'c', 0x02, 'd', 'e', 0x00},
             GraphicControl(0x01, 1),
             {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
              '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00},
-            kDescriptor4x2, kData4x2, kTrailer}),
+            Descriptor4x2(), Data4x2(), Trailer()}),
        {kClear, kClear, kClear, kGreen, kOdd, kClear, kClear, kBlack}},
   };
   for (const Case& c : cases) {
@@ -192,11 +203,11 @@ TEST(DecodeGifTest, LocalTableTakesPrecedence) {
   };
   const Case cases[] = {
       {"over the global table",
-       Cat({kSignature87, kScreen4x2, kGlobalTable, descriptor_with_local,
-            local_table, kData4x2, kTrailer})},
+       Cat({Signature87(), Screen4x2(), GlobalTable(), descriptor_with_local,
+            local_table, Data4x2(), Trailer()})},
       {"without a global table",
-       Cat({kSignature87, screen_without_table, descriptor_with_local,
-            local_table, kData4x2, kTrailer})},
+       Cat({Signature87(), screen_without_table, descriptor_with_local,
+            local_table, Data4x2(), Trailer()})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +224,7 @@ TEST(DecodeGifTest, FrameIsPlacedOnTheScreen) {
   const Bytes placed = {0x2C, 0x01, 0x00, 0x02, 0x00,
                         0x04, 0x00, 0x02, 0x00, 0x00};
   const std::optional<GifImage> image = Decode(Cat(
-      {kSignature87, screen6x5, kGlobalTable, placed, kData4x2, kTrailer}));
+      {Signature87(), screen6x5, GlobalTable(), placed, Data4x2(), Trailer()}));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 6);
   EXPECT_EQ(image->height, 5);
@@ -230,8 +241,8 @@ TEST(DecodeGifTest, FrameIsClippedToTheScreen) {
   // A 3 x 1 screen shows only the top-left part of the 4 x 2 frame.
   const Bytes screen3x1 = {0x03, 0x00, 0x01, 0x00, 0x91, 0x00, 0x00};
   const std::optional<GifImage> image = Decode(Cat(
-      {kSignature87, screen3x1, kGlobalTable, kDescriptor4x2, kData4x2,
-       kTrailer}));
+      {Signature87(), screen3x1, GlobalTable(), Descriptor4x2(), Data4x2(),
+       Trailer()}));
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{kRed, kRed, kRed}));
 }
@@ -248,13 +259,13 @@ Bytes OneByEight(std::uint8_t descriptor_flags) {
                                static_cast<std::uint8_t>(i),
                                static_cast<std::uint8_t>(255 - i)});
   }
-  return Cat({kSignature87,
+  return Cat({Signature87(),
               {0x01, 0x00, 0x08, 0x00, 0x92, 0x00, 0x00},  // 8 entries
               table,
               {0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00,
                descriptor_flags},
               ImageData(3, {0x08, 0x21, 0x43, 0x65, 0x27, 0x01}),
-              kTrailer});
+              Trailer()});
 }
 
 TEST(DecodeGifTest, InterlacedRowsGoToTheirPlaces) {
@@ -287,10 +298,10 @@ TEST(DecodeGifTest, InterlacedRowsGoToTheirPlaces) {
 // field, a table, a sub-block, or before the trailer.
 TEST(DecodeGifTest, RefusesEveryTruncation) {
   const Bytes valid[] = {
-      kHandBuilt,
+      HandBuilt(),
       OneByEight(0x40),
-      Cat({kSignature89, kScreen4x2, kGlobalTable, GraphicControl(0x01, 1),
-           kDescriptor4x2, kData4x2, kTrailer}),
+      Cat({Signature89(), Screen4x2(), GlobalTable(), GraphicControl(0x01, 1),
+           Descriptor4x2(), Data4x2(), Trailer()}),
   };
   for (const Bytes& gif : valid) {
     ASSERT_TRUE(Decode(gif).has_value());
@@ -305,19 +316,22 @@ TEST(DecodeGifTest, RefusesEveryTruncation) {
 }
 
 TEST(DecodeGifTest, RefusesMalformedFiles) {
-  const Bytes head = Cat({kSignature87, kScreen4x2, kGlobalTable});
+  const Bytes head = Cat({Signature87(), Screen4x2(), GlobalTable()});
   auto with_data = [&](const Bytes& data) {
-    return Cat({head, kDescriptor4x2, data, kTrailer});
+    return Cat({head, Descriptor4x2(), data, Trailer()});
   };
   auto with_codes = [&](std::initializer_list<std::pair<int, int>> codes) {
     return with_data(ImageData(2, PackCodes(codes)));
   };
   auto hand_built_with = [&](std::size_t offset, std::uint8_t value) {
-    Bytes changed = kHandBuilt;
+    Bytes changed = HandBuilt();
     changed[offset] = value;
     return changed;
   };
-  constexpr std::size_t kMinCodeSizeOffset = 6 + 7 + 12 + 10;
+  // Signature, screen and colour table come before the image descriptor;
+  // the LZW minimum code size follows the descriptor's 10 bytes.
+  constexpr std::size_t kDescriptorOffset = 6 + 7 + 12;
+  constexpr std::size_t kMinCodeSizeOffset = kDescriptorOffset + 10;
   struct Case {
     const char* name;
     Bytes gif;
@@ -330,17 +344,19 @@ TEST(DecodeGifTest, RefusesMalformedFiles) {
       {"zero-width screen", hand_built_with(6, 0x00)},
       // Ten bytes asking for a 65535 x 65535 screen must not allocate it.
       {"huge screen",
-       Cat({kSignature87, {0xFF, 0xFF, 0xFF, 0xFF, 0x91, 0x00, 0x00},
-            kGlobalTable, kDescriptor4x2, kData4x2, kTrailer})},
+       Cat({Signature87(), {0xFF, 0xFF, 0xFF, 0xFF, 0x91, 0x00, 0x00},
+            GlobalTable(), Descriptor4x2(), Data4x2(), Trailer()})},
+      // A frame that large needs no buffer of its size, and its stream ends
+      // long before it is full.
       {"huge frame",
        Cat({head, {0x2C, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},
-            kData4x2, kTrailer})},
+            Data4x2(), Trailer()})},
       {"code size 0", hand_built_with(kMinCodeSizeOffset, 0)},
       {"code size 1", hand_built_with(kMinCodeSizeOffset, 1)},
       {"code size 9", hand_built_with(kMinCodeSizeOffset, 9)},
       {"code size 12", hand_built_with(kMinCodeSizeOffset, 12)},
-      // Eight pixels follow in every stream below, so only the bad code can
-      // be the reason for refusing it.
+      // The next two streams go on with codes for all eight pixels, so only
+      // the bad code can be the reason for refusing them.
       {"code past the table",  // 7 while the next free code is 6
        with_codes({{4, 3}, {1, 3}, {7, 3}, {1, 4}, {1, 4}, {1, 4}, {1, 4},
                    {1, 4}, {1, 4}, {5, 4}})},
@@ -350,20 +366,21 @@ TEST(DecodeGifTest, RefusesMalformedFiles) {
       {"end code too early", with_codes({{4, 3}, {1, 3}, {1, 3}, {5, 3}})},
       {"stream ends too early", with_codes({{4, 3}, {1, 3}, {1, 3}, {1, 3}})},
       {"index beyond the table",  // only two entries for indices up to 3
-       Cat({kSignature87, {0x04, 0x00, 0x02, 0x00, 0x90, 0x00, 0x00},
-            {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00}, kDescriptor4x2, kData4x2,
-            kTrailer})},
+       Cat({Signature87(), {0x04, 0x00, 0x02, 0x00, 0x90, 0x00, 0x00},
+            {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00}, Descriptor4x2(), Data4x2(),
+            Trailer()})},
       {"no colour table",
-       Cat({kSignature87, {0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00},
-            kDescriptor4x2, kData4x2, kTrailer})},
+       Cat({Signature87(), {0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00},
+            Descriptor4x2(), Data4x2(), Trailer()})},
       // The block is always 4 bytes; a fifth means a different layout.
       {"graphic control of wrong size",
        Cat({head, {0x21, 0xF9, 0x05, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00},
-            kDescriptor4x2, kData4x2, kTrailer})},
-      {"unknown block", hand_built_with(6 + 7 + 12, 0x2D)},
-      {"no image", Cat({head, kTrailer})},
-      {"no trailer", Cat({head, kDescriptor4x2, kData4x2})},
-      {"garbage after the image", Cat({head, kDescriptor4x2, kData4x2, {0x00}})},
+            Descriptor4x2(), Data4x2(), Trailer()})},
+      {"unknown block", hand_built_with(kDescriptorOffset, 0x2D)},
+      {"no image", Cat({head, Trailer()})},
+      {"no trailer", Cat({head, Descriptor4x2(), Data4x2()})},
+      {"garbage after the image",
+       Cat({head, Descriptor4x2(), Data4x2(), {0x00}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +392,7 @@ TEST(DecodeGifTest, RefusesMalformedFiles) {
 // picture or is refused; under AddressSanitizer this also shows that no
 // change makes the decoder read or write out of bounds.
 TEST(DecodeGifTest, SurvivesEverySingleByteChange) {
-  for (const Bytes& valid : {kHandBuilt, OneByEight(0x40)}) {
+  for (const Bytes& valid : {HandBuilt(), OneByEight(0x40)}) {
     for (std::size_t offset = 0; offset < valid.size(); ++offset) {
       for (int value = 0; value < 256; ++value) {
         Bytes changed = valid;
