@@ -1,0 +1,114 @@
+#include "cli/check_files.h"
+
+#include "cli/path_text.h"
+
+namespace card_ferry::cli {
+namespace {
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The kind of card, in the words of the emulators' own file types. A plain
+// image is the same for bleem! and ePSXe / PSEmu Pro; only its name tells.
+std::string FormatText(const std::string& path, const CardCheck& check) {
+  switch (check.container) {
+    case CardContainer::kVgsFile:
+      return "VGS card";
+    case CardContainer::kPlainImage:
+      if (EndsWithIgnoringAsciiCase(path, ".mcd")) return "bleem! card";
+      if (EndsWithIgnoringAsciiCase(path, ".mcr")) return "ePSXe / PSEmu Pro card";
+      return "card image";
+    case CardContainer::kUnknown:
+      break;
+  }
+  return "unknown format";
+}
+
+std::string SizeText(const CardCheck& check) {
+  std::string text = Count(check.file_size, "byte", "bytes") + ": ";
+  if (check.image_size != kCardSize) return text + "not a whole card";
+  if (check.container == CardContainer::kVgsFile) return text + "the VGS header and a whole card";
+  if (check.image_offset > 0) return text + "a 64-byte header and a whole card";
+  return text + "a whole card";
+}
+
+std::string DirectoryText(const CardCheck& check) {
+  constexpr int kDirectoryFrames = kCardBlocks - 1;
+  if (check.directory_frames == 0) return "missing";
+  std::string text = check.directory_frames == kDirectoryFrames
+                         ? Count(static_cast<std::size_t>(kDirectoryFrames), "frame", "frames")
+                         : std::to_string(check.directory_frames) + " of " +
+                               std::to_string(kDirectoryFrames) + " frames";
+  if (check.bad_directory_checksums == 0) return text + ", checksums right";
+  return text + ", " + std::to_string(check.bad_directory_checksums) + " with a wrong checksum";
+}
+
+// "block 4", "blocks 1-3", or "blocks 6, 5" for a chain out of order.
+std::string BlocksText(const std::vector<int>& blocks) {
+  if (blocks.size() == 1) return "block " + std::to_string(blocks[0]);
+  bool ascending = true;
+  for (std::size_t i = 1; i < blocks.size(); ++i) ascending &= blocks[i] == blocks[i - 1] + 1;
+  if (ascending) {
+    return "blocks " + std::to_string(blocks.front()) + "-" + std::to_string(blocks.back());
+  }
+  std::string text = "blocks ";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(blocks[i]);
+  }
+  return text;
+}
+
+std::string SaveText(const CardSave& save) {
+  std::string text =
+      std::string(save.deleted ? "deleted save" : "save") + " in " + BlocksText(save.blocks) + ": ";
+  if (!save.product_code.empty()) text += save.product_code + ", ";
+  const std::string_view region = RegionName(save.region_code);
+  if (!region.empty()) {
+    text += std::string(region) + ", ";
+  } else if (!save.region_code.empty()) {
+    text += "region \"" + save.region_code + "\", ";
+  }
+  return text + Count(save.blocks.size(), "block", "blocks") + ", name \"" + save.file_name + "\"";
+}
+
+}  // namespace
+
+std::string FormatCheckReport(const std::string& path, const CardCheck& check) {
+  std::string report = path + ": " + FormatText(path, check) + ", " + SizeText(check) + "\n";
+  report += "  directory: " + DirectoryText(check) + "\n";
+  if (check.saves.empty()) report += "  saves: none\n";
+  for (const CardSave& save : check.saves) report += "  " + SaveText(save) + "\n";
+  report += "  blocks: " + std::to_string(check.used_blocks) + " in use, " +
+            std::to_string(check.free_blocks) + " free\n";
+  for (const CardWarning& warning : check.warnings) {
+    report += "  warning: " + warning.text + "\n";
+  }
+  report += path + ": " +
+            (check.Healthy() ? std::string("no problems found")
+                             : Count(check.warnings.size(), "warning", "warnings")) +
+            "\n";
+  return report;
+}
+
+bool CheckFiles(const std::vector<std::string>& paths, FileSystem& fs, std::ostream& out,
+                std::ostream& err) {
+  bool all_healthy = true;
+  for (const std::string& path : paths) {
+    CardImage file;
+    if (!fs.FileLength(path)) {
+      err << "cardferry: " << path << ": There is no such file." << std::endl;
+      all_healthy = false;
+    } else if (!fs.ReadWholeFile(path, 0, &file)) {
+      err << "cardferry: " << path << ": File could not be read." << std::endl;
+      all_healthy = false;
+    } else {
+      const CardCheck check = CheckCard(file);
+      out << FormatCheckReport(path, check) << std::flush;
+      all_healthy = check.Healthy() && all_healthy;
+    }
+  }
+  return all_healthy;
+}
+
+}  // namespace card_ferry::cli

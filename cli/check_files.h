@@ -1,0 +1,27 @@
+// The check command of cardferry: reads each named card and says what is on
+// it and what looks wrong. It never writes anything.
+#ifndef CLI_CHECK_FILES_H_
+#define CLI_CHECK_FILES_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "card_conversion/card_check.h"
+#include "card_conversion/file_system.h"
+
+namespace card_ferry::cli {
+
+// The report on one card, as lines that end in '\n': a line naming the
+// file, its format and size, indented lines for the directory, the saves,
+// the blocks and each warning, and a last line with the verdict.
+std::string FormatCheckReport(const std::string& path, const CardCheck& check);
+
+// Reports on every file in turn on out; a file that cannot be read gets one
+// line on err. True when every file was read and no warning was found.
+bool CheckFiles(const std::vector<std::string>& paths, FileSystem& fs, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace card_ferry::cli
+
+#endif  // CLI_CHECK_FILES_H_

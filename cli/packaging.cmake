@@ -1,0 +1,39 @@
+# CPack packages, read at the end of the top-level CMakeLists.txt:
+#   Linux:   a .deb of cardferry and its man page;
+#   Windows: a .zip of the four converter programs and cardferry.exe.
+# Only the components named here go in, whatever else the project installs.
+set(CPACK_PACKAGE_NAME cardferry)
+set(CPACK_PACKAGE_VENDOR "Card Ferry")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Converts and checks PlayStation emulator memory-card files (bleem!, ePSXe, VGS)")
+set(CPACK_PACKAGE_CONTACT "Card Ferry developers")
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_PACKAGE_FILE_NAME "CardFerry-${PROJECT_VERSION}-win32")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_COMPONENTS_ALL cardferry)
+  foreach(program marlune quistor sorrimel tandrik)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION . COMPONENT programs)
+      set(CPACK_COMPONENTS_ALL programs cardferry)
+    endif()
+  endforeach()
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL cardferry)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "cardferry converts memory-card files of PlayStation emulators between the\n\
+bleem! (.mcd), ePSXe / PSEmu Pro (.mcr) and VGS (.mem) formats, and checks a\n\
+card's directory, saves and checksums.")
+  # The libraries' versions come from the built program (dpkg-shlibdeps).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
+endif()
+
+include(CPack)

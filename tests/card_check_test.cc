@@ -1,0 +1,205 @@
+#include "card_conversion/card_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/card_fixtures.h"
+#include "tests/test_support.h"
+
+namespace card_ferry {
+
+namespace testing {
+void PrintTo(const DamagedCard& card, std::ostream* os) { *os << card.name; }
+}  // namespace testing
+
+namespace {
+
+using testing::CardWithSaves;
+using testing::Concat;
+using testing::DamagedCard;
+using testing::DocumentedVgsHeader;
+using testing::FormattedCard;
+using testing::FrameBytes;
+using testing::SealFrame;
+
+using Finding = std::pair<CardProblem, int>;
+
+std::vector<Finding> Findings(const CardCheck& check) {
+  std::vector<Finding> findings;
+  for (const CardWarning& warning : check.warnings) {
+    findings.emplace_back(warning.problem, warning.block);
+  }
+  std::sort(findings.begin(), findings.end());
+  return findings;
+}
+
+std::string WarningTexts(const CardCheck& check) {
+  std::string texts;
+  for (const CardWarning& warning : check.warnings) texts += warning.text + "\n";
+  return texts;
+}
+
+// The fixtures are only worth something if they hold the documented bytes.
+TEST(CardFixturesTest, FormattedCardHoldsTheDocumentedChecksums) {
+  CardImage card = FormattedCard();
+  ASSERT_EQ(card.size(), 131072u);
+  EXPECT_EQ(FrameBytes(card, 0)[127], 0x4D ^ 0x43);  // "M" xor "C"
+  EXPECT_EQ(FrameBytes(card, 1)[0], 0xA0);
+  EXPECT_EQ(FrameBytes(card, 1)[127], 0xA0);   // A0 xor FF xor FF
+  EXPECT_EQ(FrameBytes(card, 16)[127], 0x00);  // six bytes of FF
+  EXPECT_EQ(FrameBytes(card, 63)[0], 'M');
+}
+
+TEST(CheckCardTest, AFormattedCardIsHealthyAndEmpty) {
+  const CardCheck check = CheckCard(FormattedCard());
+  EXPECT_EQ(check.container, CardContainer::kPlainImage);
+  EXPECT_EQ(check.file_size, 131072u);
+  EXPECT_EQ(check.image_offset, 0u);
+  EXPECT_EQ(check.image_size, 131072u);
+  EXPECT_EQ(check.directory_frames, 15);
+  EXPECT_EQ(check.bad_directory_checksums, 0);
+  EXPECT_EQ(check.free_blocks, 15);
+  EXPECT_EQ(check.used_blocks, 0);
+  EXPECT_TRUE(check.saves.empty());
+  EXPECT_TRUE(check.Healthy()) << WarningTexts(check);
+}
+
+struct ExpectedSave {
+  std::vector<int> blocks;
+  bool deleted;
+  std::uint32_t declared_size;
+  std::string file_name, region_code, product_code, game_id;
+};
+
+void ExpectSavesOfCardWithSaves(const CardCheck& check) {
+  const std::vector<ExpectedSave> expected = {
+      {{1, 2, 3}, false, 3 * 8192, "BASLUS-00001GAME0001", "BA", "SLUS-00001", "GAME0001"},
+      {{4}, false, 8192, "BESCES_00344SAVE", "BE", "SCES_00344", "SAVE"},
+      {{6, 5}, false, 2 * 8192, "BISLPS-01234DATA", "BI", "SLPS-01234", "DATA"},
+      {{7}, true, 8192, "BASLUS-00002OLD", "BA", "SLUS-00002", "OLD"},
+  };
+  ASSERT_EQ(check.saves.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].file_name);
+    const CardSave& save = check.saves[i];
+    EXPECT_EQ(save.blocks, expected[i].blocks);
+    EXPECT_EQ(save.deleted, expected[i].deleted);
+    EXPECT_EQ(save.declared_size, expected[i].declared_size);
+    EXPECT_EQ(save.file_name, expected[i].file_name);
+    EXPECT_EQ(save.region_code, expected[i].region_code);
+    EXPECT_EQ(save.product_code, expected[i].product_code);
+    EXPECT_EQ(save.game_id, expected[i].game_id);
+  }
+  EXPECT_EQ(check.used_blocks, 6);
+  EXPECT_EQ(check.free_blocks, 9);  // 8 never used and the deleted block 7
+  EXPECT_TRUE(check.Healthy()) << WarningTexts(check);
+}
+
+TEST(CheckCardTest, ListsEverySaveWithItsChainAndName) {
+  const CardCheck check = CheckCard(CardWithSaves());
+  EXPECT_EQ(check.container, CardContainer::kPlainImage);
+  ExpectSavesOfCardWithSaves(check);
+}
+
+TEST(CheckCardTest, ReadsTheCardBehindAVgsHeader) {
+  const CardCheck check = CheckCard(Concat(DocumentedVgsHeader(), CardWithSaves()));
+  EXPECT_EQ(check.container, CardContainer::kVgsFile);
+  EXPECT_EQ(check.file_size, 131136u);
+  EXPECT_EQ(check.image_offset, 64u);
+  EXPECT_EQ(check.image_size, 131072u);
+  ExpectSavesOfCardWithSaves(check);
+}
+
+TEST(CheckCardTest, ThingsThatAreNotDamage) {
+  struct Row {
+    const char* name;
+    CardImage card;
+  };
+  CardImage zero_list = CardWithSaves();  // some emulators leave the list all zero
+  for (int frame = 16; frame <= 35; ++frame) std::fill_n(FrameBytes(zero_list, frame), 128, 0);
+  CardImage reused = CardWithSaves();  // a deleted save whose next block was reused
+  FrameBytes(reused, 7)[8] = 3;        // 7 links to block 4, now a save of its own
+  FrameBytes(reused, 7)[9] = 0;
+  SealFrame(reused, 7);
+  CardImage filled = CardWithSaves();  // free data blocks filled with FF
+  std::fill(filled.begin() + 8 * 8192, filled.end(), 0xFF);
+  const Row rows[] = {
+      {"all-zero broken-sector list", zero_list},
+      {"deleted save with a reused block", reused},
+      {"free blocks of 0xFF", filled},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CardCheck check = CheckCard(row.card);
+    EXPECT_TRUE(check.Healthy()) << WarningTexts(check);
+    EXPECT_EQ(check.saves.size(), 4u);
+  }
+}
+
+class DamagedCardTest : public ::testing::TestWithParam<DamagedCard> {};
+
+TEST_P(DamagedCardTest, IsReportedAsExactlyThatDamage) {
+  const DamagedCard& damaged = GetParam();
+  const CardCheck check = CheckCard(damaged.bytes);
+  std::vector<Finding> expected = damaged.expected;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Findings(check), expected) << WarningTexts(check);
+  for (const CardWarning& warning : check.warnings) {
+    EXPECT_FALSE(warning.text.empty());
+    EXPECT_EQ(warning.text.back(), '.') << warning.text;  // a sentence for a person
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedCardTest, ::testing::ValuesIn(testing::DamagedCards()),
+                         [](const ::testing::TestParamInfo<DamagedCard>& row) {
+                           return row.param.name;
+                         });
+
+TEST(CheckCardTest, CountsWrongDirectoryChecksums) {
+  CardImage card = CardWithSaves();
+  FrameBytes(card, 4)[127] ^= 1;
+  FrameBytes(card, 11)[127] ^= 1;
+  EXPECT_EQ(CheckCard(card).bad_directory_checksums, 2);
+}
+
+TEST(CheckCardTest, WritesBytesOfANameThatAreNotTextAsEscapes) {
+  CardImage card = CardWithSaves();
+  FrameBytes(card, 4)[0x0A + 3] = 0x05;
+  FrameBytes(card, 4)[0x0A + 4] = 0xE9;
+  SealFrame(card, 4);
+  const CardCheck check = CheckCard(card);
+  ASSERT_EQ(check.saves.size(), 4u);
+  EXPECT_EQ(check.saves[1].file_name, "BES\\x05\\xE9S_00344SAVE");
+  EXPECT_EQ(check.saves[1].product_code, "");  // no parts read from a name that is not text
+}
+
+TEST(CheckCardTest, EveryCutOfACardIsReadWithoutGoingPastItsEnd) {
+  // Under the sanitizers a read past the end fails here; a cut anywhere in
+  // the header block, or at a block boundary, is a card that is not whole.
+  const CardImage card = CardWithSaves();
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= 8192; ++size) sizes.push_back(size);
+  for (std::size_t block = 2; block < 16; ++block) sizes.push_back(block * 8192);
+  for (std::size_t size : sizes) {
+    const CardCheck check =
+        CheckCard(CardImage(card.begin(), card.begin() + static_cast<std::ptrdiff_t>(size)));
+    ASSERT_FALSE(check.Healthy()) << size;
+    ASSERT_EQ(check.warnings[0].problem, CardProblem::kNotWholeCard) << size;
+  }
+}
+
+TEST(RegionNameTest, NamesTheThreeRegions) {
+  EXPECT_EQ(RegionName("BI"), "Japan");
+  EXPECT_EQ(RegionName("BA"), "America");
+  EXPECT_EQ(RegionName("BE"), "Europe");
+  EXPECT_EQ(RegionName("ba"), "");
+  EXPECT_EQ(RegionName("B"), "");
+  EXPECT_EQ(RegionName(""), "");
+}
+
+}  // namespace
+}  // namespace card_ferry

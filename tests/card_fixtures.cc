@@ -1,0 +1,214 @@
+#include "tests/card_fixtures.h"
+
+#include <algorithm>
+
+namespace card_ferry::testing {
+namespace {
+
+constexpr std::size_t kFrame = 128;
+constexpr std::size_t kBlock = 8192;
+
+// Directory frame fields (offsets within the frame).
+constexpr std::size_t kState = 0x00;
+constexpr std::size_t kSize = 0x04;  // 32-bit little-endian
+constexpr std::size_t kNext = 0x08;  // 16-bit little-endian, 0xFFFF for none
+constexpr std::size_t kName = 0x0A;  // to 0x1E, NUL-terminated
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutLe16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Changes a directory frame and seals it again, so that only the change
+// itself is wrong.
+template <typename Change>
+CardImage Changed(int frame, Change change) {
+  CardImage card = CardWithSaves();
+  change(FrameBytes(card, frame));
+  SealFrame(card, frame);
+  return card;
+}
+
+CardImage Truncated(std::size_t size) {
+  CardImage card = CardWithSaves();
+  card.resize(size);
+  return card;
+}
+
+void SetName(std::uint8_t* frame, const std::string& name) {
+  std::fill(frame + kName, frame + 0x1F, 0);
+  std::copy(name.begin(), name.end(), frame + kName);
+}
+
+}  // namespace
+
+std::uint8_t* FrameBytes(CardImage& card, int frame) {
+  return card.data() + static_cast<std::size_t>(frame) * kFrame;
+}
+
+void SealFrame(CardImage& card, int frame) {
+  std::uint8_t* bytes = FrameBytes(card, frame);
+  std::uint8_t x = 0;
+  for (std::size_t i = 0; i + 1 < kFrame; ++i) x = static_cast<std::uint8_t>(x ^ bytes[i]);
+  bytes[kFrame - 1] = x;
+}
+
+CardImage FormattedCard() {
+  CardImage card(kCardBytes, 0x00);
+  std::uint8_t* header = FrameBytes(card, 0);
+  header[0] = 'M';
+  header[1] = 'C';
+  SealFrame(card, 0);
+  for (int frame = 1; frame <= 15; ++frame) {
+    std::uint8_t* entry = FrameBytes(card, frame);
+    entry[kState] = 0xA0;
+    PutLe16(entry + kNext, 0xFFFF);
+    SealFrame(card, frame);
+  }
+  for (int frame = 16; frame <= 35; ++frame) {
+    std::uint8_t* entry = FrameBytes(card, frame);
+    PutLe32(entry, 0xFFFFFFFF);
+    PutLe16(entry + kNext, 0xFFFF);
+    SealFrame(card, frame);
+  }
+  std::copy(header, header + kFrame, FrameBytes(card, 63));
+  return card;
+}
+
+void AddSave(CardImage& card, const FixtureSave& save) {
+  const std::uint8_t first = save.deleted ? 0xA1 : 0x51;
+  for (std::size_t i = 0; i < save.blocks.size(); ++i) {
+    const int block = save.blocks[i];
+    std::uint8_t* entry = FrameBytes(card, block);
+    const bool is_first = i == 0;
+    const bool is_last = i + 1 == save.blocks.size();
+    entry[kState] = static_cast<std::uint8_t>(is_first ? first : is_last ? first + 2 : first + 1);
+    PutLe32(entry + kSize, is_first ? static_cast<std::uint32_t>(save.blocks.size() * kBlock) : 0);
+    PutLe16(entry + kNext, is_last ? 0xFFFF : static_cast<std::uint16_t>(save.blocks[i + 1] - 1));
+    if (is_first) SetName(entry, save.name);
+    SealFrame(card, block);
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      card[static_cast<std::size_t>(block) * kBlock + j] =
+          static_cast<std::uint8_t>(block * 37 + j * 11 + j / 256);
+    }
+  }
+}
+
+CardImage CardWithSaves() {
+  CardImage card = FormattedCard();
+  AddSave(card, {{1, 2, 3}, "BASLUS-00001GAME0001"});
+  AddSave(card, {{4}, "BESCES_00344SAVE"});
+  AddSave(card, {{6, 5}, "BISLPS-01234DATA"});
+  AddSave(card, {{7}, "BASLUS-00002OLD", true});
+  return card;
+}
+
+std::vector<DamagedCard> DamagedCards() {
+  using P = CardProblem;
+  // A VGS header with one byte changed: the start "VgsM" still says VGS.
+  CardImage vgs_like(VgsHeader.begin(), VgsHeader.end());
+  vgs_like[0x20] = 0x01;
+  const CardImage card = CardWithSaves();
+  vgs_like.insert(vgs_like.end(), card.begin(), card.end());
+
+  return {
+      {"MissingCardFrame",
+       Changed(0, [](std::uint8_t* f) { f[0] = f[1] = 0; }),
+       {{P::kMissingCardFrame, 0}}},
+      {"HeaderChecksum",
+       [] {
+         CardImage c = CardWithSaves();
+         FrameBytes(c, 0)[127] ^= 0x01;
+         return c;
+       }(),
+       {{P::kBadChecksum, 0}}},
+      {"HeaderNotBlank",
+       Changed(0, [](std::uint8_t* f) { f[0x40] = 7; }),
+       {{P::kHeaderFrameNotBlank, 0}}},
+      {"DirectoryChecksum",
+       [] {
+         CardImage c = CardWithSaves();
+         FrameBytes(c, 2)[127] ^= 0x10;
+         return c;
+       }(),
+       {{P::kBadChecksum, 2}}},
+      {"UnknownState",
+       Changed(8, [](std::uint8_t* f) { f[kState] = 0x42; }),
+       {{P::kUnknownBlockState, 8}}},
+      {"UnusableBlock",
+       Changed(9, [](std::uint8_t* f) { f[kState] = 0xFF; }),
+       {{P::kUnusableBlock, 9}}},
+      // The rest of the chain is cut off and so belongs to no save.
+      {"LinkToNoBlock",
+       Changed(1, [](std::uint8_t* f) { PutLe16(f + kNext, 0x0020); }),
+       {{P::kBadLink, 1}, {P::kOrphanBlock, 2}, {P::kOrphanBlock, 3}}},
+      {"LinkToFreeBlock",
+       Changed(2, [](std::uint8_t* f) { PutLe16(f + kNext, 8); }),
+       {{P::kBadLink, 2}, {P::kOrphanBlock, 3}}},
+      // Block 3 marked as a middle block that leads back to block 2.
+      {"LinkLoop",
+       Changed(3,
+               [](std::uint8_t* f) {
+                 f[kState] = 0x52;
+                 PutLe16(f + kNext, 1);
+               }),
+       {{P::kLinkLoop, 3}}},
+      {"ChainEndsEarly",
+       Changed(2, [](std::uint8_t* f) { PutLe16(f + kNext, 0xFFFF); }),
+       {{P::kChainEndsEarly, 2}, {P::kOrphanBlock, 3}}},
+      {"LastBlockLinksOn",
+       Changed(3, [](std::uint8_t* f) { PutLe16(f + kNext, 9); }),
+       {{P::kBadLink, 3}}},
+      {"SizeTooSmall",
+       Changed(1, [](std::uint8_t* f) { PutLe32(f + kSize, 2 * 8192); }),
+       {{P::kSizeMismatch, 1}}},
+      {"SizeNotWholeBlocks",
+       Changed(1, [](std::uint8_t* f) { PutLe32(f + kSize, 8000); }),
+       {{P::kSizeMismatch, 1}}},
+      {"OrphanBlock",
+       Changed(10, [](std::uint8_t* f) { f[kState] = 0x52; }),
+       {{P::kOrphanBlock, 10}}},
+      // The save in block 6 runs into block 2 of the first save; its own
+      // last block 5 is left over.
+      {"SharedBlock",
+       Changed(6, [](std::uint8_t* f) { PutLe16(f + kNext, 1); }),
+       {{P::kSharedBlock, 2}, {P::kOrphanBlock, 5}}},
+      {"UnterminatedName",
+       Changed(1, [](std::uint8_t* f) { SetName(f, "BASLUS-00001GAME00012"); }),  // 21 bytes
+       {{P::kBadFileName, 1}}},
+      {"NameNotText",
+       Changed(1, [](std::uint8_t* f) { f[kName + 14] = 0x05; }),
+       {{P::kBadFileName, 1}}},
+      {"NoName", Changed(1, [](std::uint8_t* f) { SetName(f, ""); }), {{P::kBadFileName, 1}}},
+      {"UnknownRegion",
+       Changed(1, [](std::uint8_t* f) { f[kName + 1] = 'X'; }),
+       {{P::kUnknownRegion, 1}}},
+      // Sector 70 is a frame of block 1.
+      {"BrokenSector",
+       Changed(16, [](std::uint8_t* f) { PutLe32(f, 70); }),
+       {{P::kBrokenSector, 16}}},
+      {"BrokenSectorListChecksum",
+       [] {
+         CardImage c = CardWithSaves();
+         FrameBytes(c, 17)[5] = 0x01;
+         return c;
+       }(),
+       {{P::kBadChecksum, 17}}},
+      {"ShortCard", Truncated(8192), {{P::kNotWholeCard, -1}}},
+      {"LongCard", Truncated(kCardBytes + 10), {{P::kNotWholeCard, -1}}},
+      // Frames 0 to 4 are whole: the first two saves are all there.
+      {"CutInDirectory", Truncated(700), {{P::kNotWholeCard, -1}}},
+      // Frames 0 to 2 are whole: block 2 links to the missing block 3.
+      {"CutInChain", Truncated(384), {{P::kNotWholeCard, -1}, {P::kBadLink, 2}}},
+      {"VgsHeaderDiffers", vgs_like, {{P::kVgsHeaderDiffers, -1}}},
+      {"NotACard",
+       CardImage{'h', 'e', 'l', 'l', 'o'},
+       {{P::kNotWholeCard, -1}, {P::kMissingCardFrame, 0}}},
+      {"Empty", CardImage{}, {{P::kNotWholeCard, -1}, {P::kMissingCardFrame, 0}}},
+  };
+}
+
+}  // namespace card_ferry::testing

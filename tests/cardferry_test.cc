@@ -1,0 +1,498 @@
+// Runs the real cardferry program, built beside this test, as a person or a
+// script would: in a folder of cards, with arguments, reading its exit
+// status, its standard output and error, and the folder afterwards. The same
+// table runs natively and, cross-compiled, under Wine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/card_fixtures.h"
+#include "tests/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "card_conversion/unique_handle.h"
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace card_ferry {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CardBytes;
+using testing::Concat;
+using testing::DocumentedVgsHeader;
+using testing::TempFolder;
+
+#ifdef _WIN32
+constexpr const char* kSeparator = "\\";
+#else
+constexpr const char* kSeparator = "/";
+#endif
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A Windows console program writes its lines with CR LF.
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
+}
+
+#ifdef _WIN32
+
+// The program is built into the folder of this test.
+fs::path ProgramPath() {
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(n);
+  return fs::path(buffer).parent_path() / L"cardferry.exe";
+}
+
+std::wstring Widen(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                    static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      wide.data(), n);
+  return wide;
+}
+
+// Quotes one argument so that the C runtime's parser gives it back as it
+// is: backslashes are literal except in front of a quote.
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+UniqueFileHandle OpenInheritable(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return UniqueFileHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The arguments go as UTF-16, the way a console passes what the user typed.
+int Spawn(const std::vector<std::string>& args, const fs::path& folder, const fs::path& out,
+          const fs::path& err) {
+  const fs::path program = ProgramPath();
+  std::wstring command_line = Quoted(program.wstring());
+  for (const std::string& arg : args) command_line += L" " + Quoted(Widen(arg));
+
+  UniqueFileHandle in_file = OpenInheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  UniqueFileHandle out_file = OpenInheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+  UniqueFileHandle err_file = OpenInheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!in_file || !out_file || !err_file) return -1;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_file.get();
+  startup.hStdOutput = out_file.get();
+  startup.hStdError = err_file.get();
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
+    return -1;
+  }
+  UniqueKernelHandle process_handle(process.hProcess);
+  UniqueKernelHandle thread_handle(process.hThread);
+  DWORD status = 0;
+  if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    return -1;
+  }
+  return static_cast<int>(status);
+}
+
+#else
+
+fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "cardferry"; }
+
+int Spawn(const std::vector<std::string>& args, const fs::path& folder, const fs::path& out,
+          const fs::path& err) {
+  std::string program = ProgramPath().string();
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string folder_text = folder.string(), out_text = out.string(),
+                    err_text = err.string();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {  // only async-signal-safe calls from here on
+    const int in_fd = ::open("/dev/null", O_RDONLY);
+    const int out_fd = ::open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err_fd = ::open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(folder_text.c_str()) != 0 ||
+        ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) {
+      ::_exit(127);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  if (::waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status)) return -1;
+  return WEXITSTATUS(wait_status);
+}
+
+#endif
+
+// Runs cardferry with folder as its working folder.
+Outcome RunCardFerry(const std::vector<std::string>& args, const fs::path& folder) {
+  TempFolder capture;  // outside the folder under test, which is compared whole
+  const fs::path out = fs::path(capture.path()) / "stdout";
+  const fs::path err = fs::path(capture.path()) / "stderr";
+  Outcome outcome;
+  outcome.status = Spawn(args, folder, out, err);
+  outcome.out = ReadText(out);
+  outcome.err = ReadText(err);
+  return outcome;
+}
+
+// A folder's content: relative path ('/' between parts, UTF-8) to bytes; a
+// folder is its path with a '/' at the end and no bytes.
+using Files = std::map<std::string, CardImage>;
+
+void MakeFiles(const fs::path& root, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    const fs::path path = root / fs::u8path(name);
+    if (name.back() == '/') {
+      fs::create_directories(path);
+      continue;
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << name;
+  }
+}
+
+Files ReadFiles(const fs::path& root) {
+  Files files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).generic_u8string();
+    if (entry.is_directory()) {
+      files[name + "/"] = {};
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = CardImage(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// An expected line ending in '*' stands for every line that begins with the
+// rest of it.
+bool LineMatches(const std::string& expected, const std::string& actual) {
+  if (!expected.empty() && expected.back() == '*') {
+    return actual.compare(0, expected.size() - 1, expected, 0, expected.size() - 1) == 0;
+  }
+  return expected == actual;
+}
+
+bool LinesMatch(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  if (expected.size() != actual.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (!LineMatches(expected[i], actual[i])) return false;
+  }
+  return true;
+}
+
+bool ContainsLines(const std::vector<std::string>& expected,
+                   const std::vector<std::string>& actual) {
+  for (const std::string& line : expected) {
+    bool found = false;
+    for (const std::string& candidate : actual) found |= LineMatches(line, candidate);
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+struct CliCase {
+  std::string name;
+  Files before;
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> out;  // standard output, line by line
+  std::vector<std::string> err;  // standard error, line by line
+  std::optional<Files> after = std::nullopt;  // the folder afterwards; none: as before
+  bool out_contains = false;     // out lists some lines of the output, not all
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+const CardImage kCard = CardBytes(testing::kCardBytes);
+const CardImage kVgsCard = Concat(DocumentedVgsHeader(), kCard);
+const CardImage kText = testing::Bytes("hello, this is not a card\n");
+
+CardImage VgsHeaderChangedAt(std::size_t offset) {
+  CardImage file = kVgsCard;
+  file[offset] ^= 0x01;
+  return file;
+}
+
+CardImage DamagedCard() {  // a wrong checksum in the directory frame of block 2
+  CardImage card = testing::CardWithSaves();
+  testing::FrameBytes(card, 2)[127] ^= 0x10;
+  return card;
+}
+
+const std::vector<std::string> kUsageError = {"cardferry: *", "Run 'cardferry --help'*"};
+
+std::vector<CliCase> ConvertCases() {
+  const std::string out_dir = std::string("out") + kSeparator;
+  return {
+      // Every direction, byte for byte, beside the source.
+      {"BleemToEpsxe", {{"game.mcd", kCard}}, {"convert", "--to", "mcr", "game.mcd"}, 0,
+       {"game.mcd -> game.mcr"}, {}, Files{{"game.mcd", kCard}, {"game.mcr", kCard}}},
+      {"EpsxeToBleem", {{"game.mcr", kCard}}, {"convert", "--to", "mcd", "game.mcr"}, 0,
+       {"game.mcr -> game.mcd"}, {}, Files{{"game.mcr", kCard}, {"game.mcd", kCard}}},
+      {"VgsToEpsxe", {{"game.mem", kVgsCard}}, {"convert", "--to", "mcr", "game.mem"}, 0,
+       {"game.mem -> game.mcr"}, {}, Files{{"game.mem", kVgsCard}, {"game.mcr", kCard}}},
+      {"EpsxeToVgs", {{"game.mcr", kCard}}, {"convert", "--to", "mem", "game.mcr"}, 0,
+       {"game.mcr -> game.mem"}, {}, Files{{"game.mcr", kCard}, {"game.mem", kVgsCard}}},
+      {"VgsToBleem", {{"game.mem", kVgsCard}}, {"convert", "--to", "mcd", "game.mem"}, 0,
+       {"game.mem -> game.mcd"}, {}, Files{{"game.mem", kVgsCard}, {"game.mcd", kCard}}},
+      {"BleemToVgs", {{"game.mcd", kCard}}, {"convert", "--to", "mem", "game.mcd"}, 0,
+       {"game.mcd -> game.mem"}, {}, Files{{"game.mcd", kCard}, {"game.mem", kVgsCard}}},
+      // The programs' naming rule: extension letters in lower case, the rest as typed.
+      {"ExtensionInCapitals", {{"GAME.MCD", kCard}}, {"convert", "--to", "MCR", "GAME.MCD"}, 0,
+       {"GAME.MCD -> GAME.mcr"}, {}, Files{{"GAME.MCD", kCard}, {"GAME.mcr", kCard}}},
+      {"OtherNameGetsTheExtensionAppended", {{"card.bin", kCard}},
+       {"convert", "--to", "mem", "card.bin"}, 0, {"card.bin -> card.bin.mem"}, {},
+       Files{{"card.bin", kCard}, {"card.bin.mem", kVgsCard}}},
+      {"DamagedCardConvertsByteForByte", {{"damaged.mcr", DamagedCard()}},
+       {"convert", "--to", "mem", "damaged.mcr"}, 0, {"damaged.mcr -> damaged.mem"}, {},
+       Files{{"damaged.mcr", DamagedCard()},
+             {"damaged.mem", Concat(DocumentedVgsHeader(), DamagedCard())}}},
+      // Refused sources leave nothing behind.
+      {"TextIsAWrongFormat", {{"notes.mcd", kText}}, {"convert", "--to", "mcr", "notes.mcd"}, 1,
+       {}, {"cardferry: notes.mcd: File is in a wrong format."}},
+      {"TextIsAWrongFormatForVgsToo", {{"notes.mcr", kText}},
+       {"convert", "--to", "mem", "notes.mcr"}, 1, {},
+       {"cardferry: notes.mcr: File is in a wrong format."}},
+      {"LowerCaseSignatureIsAWrongFormat", {{"lower.mcd", Concat(testing::Bytes("mc"), kText)}},
+       {"convert", "--to", "mcr", "lower.mcd"}, 1, {},
+       {"cardferry: lower.mcd: File is in a wrong format."}},
+      {"VgsHeaderWithOneByteChangedIsAWrongFormat", {{"odd.mem", VgsHeaderChangedAt(0x20)}},
+       {"convert", "--to", "mcr", "odd.mem"}, 1, {},
+       {"cardferry: odd.mem: File is in a wrong format."}},
+      {"VgsCardToVgsIsRefused", {{"game.mem", kVgsCard}}, {"convert", "--to", "mem", "game.mem"},
+       1, {}, {"cardferry: game.mem: File is already in the VGS format."}},
+      {"EpsxeCardToEpsxeIsRefused", {{"game.mcr", kCard}}, {"convert", "--to", "mcr", "game.mcr"},
+       1, {}, {"cardferry: game.mcr: File is already in the ePSXe / PSEmu Pro format."}},
+      {"EmptyFileIsRefused", {{"empty.mcd", {}}}, {"convert", "--to", "mcr", "empty.mcd"}, 1, {},
+       {"cardferry: empty.mcd: File is empty."}},
+      {"MissingFileIsRefused", {}, {"convert", "--to", "mcr", "gone.mcd"}, 1, {},
+       {"cardferry: gone.mcd: There is no such file."}},
+      // An existing output.
+      {"ExistingOutputIsKept", {{"game.mcd", kCard}, {"game.mcr", kText}},
+       {"convert", "--to", "mcr", "game.mcd"}, 1, {},
+       {"cardferry: game.mcr: File exists; give --force to replace it."}},
+      {"ExistingLargerOutputIsReplacedWithForce",
+       {{"game.mcd", kCard}, {"game.mcr", CardImage(200000, 0x55)}},
+       {"convert", "--to", "mcr", "--force", "game.mcd"}, 0, {"game.mcd -> game.mcr"}, {},
+       Files{{"game.mcd", kCard}, {"game.mcr", kCard}}},
+      {"SourceReplacedByItsOwnConversion", {{"card.mem", kVgsCard}},
+       {"convert", "--to", "mcr", "-f", "-o", "card.mem", "card.mem"}, 0,
+       {"card.mem -> card.mem"}, {}, Files{{"card.mem", kCard}}},
+      // Several cards, one of them bad: the others are converted.
+      {"FolderWithOneBadCard",
+       {{"cards/a.mcd", kCard}, {"cards/b.mcd", kCard}, {"cards/bad.mcd", kText},
+        {"cards/c.mem", kVgsCard}, {"out/", {}}},
+       {"convert", "--to", "mcr", "--out-dir", "out", "cards/a.mcd", "cards/bad.mcd",
+        "cards/b.mcd", "cards/c.mem"},
+       1,
+       {"cards/a.mcd -> " + out_dir + "a.mcr", "cards/b.mcd -> " + out_dir + "b.mcr",
+        "cards/c.mem -> " + out_dir + "c.mcr"},
+       {"cardferry: cards/bad.mcd: File is in a wrong format."},
+       Files{{"cards/", {}}, {"cards/a.mcd", kCard}, {"cards/b.mcd", kCard},
+             {"cards/bad.mcd", kText}, {"cards/c.mem", kVgsCard}, {"out/", {}},
+             {"out/a.mcr", kCard}, {"out/b.mcr", kCard}, {"out/c.mcr", kCard}}},
+      {"OutputFileWithASpace", {{"game.mcr", kCard}},
+       {"convert", "--to", "mem", "-o", "My Card.mem", "game.mcr"}, 0,
+       {"game.mcr -> My Card.mem"}, {}, Files{{"game.mcr", kCard}, {"My Card.mem", kVgsCard}}},
+      // Names in UTF-8, with spaces, in a folder of such a name.
+      {"NamesWithSpacesAndAnyCharacters",
+       {{"Kärtchen ☃ 카드/Spiel 1 «é».mcd", kCard}},
+       {"convert", "--to", "mem", "Kärtchen ☃ 카드/Spiel 1 «é».mcd"}, 0,
+       {"Kärtchen ☃ 카드/Spiel 1 «é».mcd -> Kärtchen ☃ 카드/Spiel 1 «é».mem"}, {},
+       Files{{"Kärtchen ☃ 카드/", {}},
+             {"Kärtchen ☃ 카드/Spiel 1 «é».mcd", kCard},
+             {"Kärtchen ☃ 카드/Spiel 1 «é».mem", kVgsCard}}},
+      // Wrong command lines do nothing at all.
+      {"OneOutputFileForTwoCards", {{"a.mcd", kCard}, {"b.mcd", kCard}},
+       {"convert", "--to", "mcr", "-o", "x.mcr", "a.mcd", "b.mcd"}, 2, {},
+       {"cardferry: -o names one output file, but 2 cards are given; use --out-dir for "
+        "several."}},
+      {"OutDirThatIsNoFolder", {{"a.mcd", kCard}},
+       {"convert", "--to", "mcr", "--out-dir", "nowhere", "a.mcd"}, 2, {},
+       {"cardferry: nowhere: There is no such folder."}},
+      {"OutDirAndOutputFileTogether", {{"a.mcd", kCard}, {"out/", {}}},
+       {"convert", "--to", "mcr", "--out-dir", "out", "-o", "x.mcr", "a.mcd"}, 2, {},
+       kUsageError},
+      {"UnknownFormat", {{"a.mcd", kCard}}, {"convert", "--to", "bin", "a.mcd"}, 2, {},
+       kUsageError},
+      {"NoFormat", {{"a.mcd", kCard}}, {"convert", "a.mcd"}, 2, {}, kUsageError},
+      {"NoFiles", {}, {"convert", "--to", "mcr"}, 2, {}, kUsageError},
+      {"NoCommand", {}, {}, 2, {}, kUsageError},
+      {"UnknownCommand", {{"a.mcd", kCard}}, {"copy", "a.mcd"}, 2, {}, kUsageError},
+      {"UnknownOption", {{"a.mcd", kCard}}, {"convert", "--to", "mcr", "--fast", "a.mcd"}, 2,
+       {}, kUsageError},
+  };
+}
+
+std::vector<CliCase> CheckCases() {
+  const CardImage saves = testing::CardWithSaves();
+  const std::vector<std::string> saves_report = {
+      "saves.mcd: bleem! card, 131072 bytes: a whole card",
+      "  directory: 15 frames, checksums right",
+      "  save in blocks 1-3: SLUS-00001, America, 3 blocks, name \"BASLUS-00001GAME0001\"",
+      "  save in block 4: SCES_00344, Europe, 1 block, name \"BESCES_00344SAVE\"",
+      "  save in blocks 6, 5: SLPS-01234, Japan, 2 blocks, name \"BISLPS-01234DATA\"",
+      "  deleted save in block 7: SLUS-00002, America, 1 block, name \"BASLUS-00002OLD\"",
+      "  blocks: 6 in use, 9 free",
+      "saves.mcd: no problems found",
+  };
+  std::vector<CliCase> cases = {
+      {"FormattedCard", {{"blank.mcr", testing::FormattedCard()}}, {"check", "blank.mcr"}, 0,
+       {"blank.mcr: ePSXe / PSEmu Pro card, 131072 bytes: a whole card",
+        "  directory: 15 frames, checksums right", "  saves: none", "  blocks: 0 in use, 15 free",
+        "blank.mcr: no problems found"},
+       {}},
+      {"CardWithSaves", {{"saves.mcd", saves}}, {"check", "saves.mcd"}, 0, saves_report, {}},
+      {"VgsCardWithSaves", {{"saves.mem", Concat(DocumentedVgsHeader(), saves)}},
+       {"check", "saves.mem"}, 0,
+       {"saves.mem: VGS card, 131136 bytes: the VGS header and a whole card",
+        "  blocks: 6 in use, 9 free", "saves.mem: no problems found"},
+       {}, std::nullopt, true},
+      {"DamagedDirectoryFrame", {{"damaged.mcr", DamagedCard()}}, {"check", "damaged.mcr"}, 1,
+       {"  directory: 15 frames, 1 with a wrong checksum",
+        "  warning: The directory frame of block 2 has a wrong checksum*",
+        "damaged.mcr: 1 warning"},
+       {}, std::nullopt, true},
+      {"TextFile", {{"notes.txt", kText}}, {"check", "notes.txt"}, 1,
+       {"notes.txt: unknown format, 26 bytes: not a whole card", "  directory: missing",
+        "notes.txt: 2 warnings"},
+       {}, std::nullopt, true},
+      {"OneCardMissing", {{"blank.mcr", testing::FormattedCard()}},
+       {"check", "gone.mcr", "blank.mcr"}, 1, {"blank.mcr: no problems found"},
+       {"cardferry: gone.mcr: There is no such file."}, std::nullopt, true},
+      {"NoFiles", {}, {"check"}, 2, {}, kUsageError},
+  };
+  // Every kind of damage is reported, with status 1; the card stays as it was.
+  for (const testing::DamagedCard& damaged : testing::DamagedCards()) {
+    const std::string file = damaged.name + ".mcr";
+    const std::size_t warnings = damaged.expected.size();
+    const std::string verdict =
+        file + ": " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    cases.push_back({"Damage" + damaged.name, {{file, damaged.bytes}}, {"check", file}, 1,
+                     {"  warning: *", verdict}, {}, std::nullopt, true});
+  }
+  return cases;
+}
+
+std::vector<CliCase> HelpCases() {
+  return {
+      {"Help", {}, {"--help"}, 0, {"Usage: cardferry*", "  convert*", "  check*"}, {},
+       std::nullopt, true},
+      {"ConvertHelp", {}, {"convert", "--help"}, 0, {"Usage: cardferry convert*", "  --to*"}, {},
+       std::nullopt, true},
+      {"CheckHelp", {}, {"check", "--help"}, 0, {"Usage: cardferry check*"}, {}, std::nullopt,
+       true},
+      {"Version", {}, {"--version"}, 0, {"cardferry " CARD_FERRY_VERSION}, {}},
+  };
+}
+
+class CardFerryTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CardFerryTest, RunsAsTheTableSays) {
+  const CliCase& c = GetParam();
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, c.before);
+  const Files before = ReadFiles(root);
+
+  const Outcome outcome = RunCardFerry(c.args, root);
+
+  EXPECT_EQ(outcome.status, c.status) << "out:\n" << outcome.out << "err:\n" << outcome.err;
+  const std::vector<std::string> out = Lines(outcome.out);
+  if (c.out_contains) {
+    EXPECT_TRUE(ContainsLines(c.out, out)) << "expected among:\n"
+                                           << Joined(c.out) << "got:\n" << outcome.out;
+  } else {
+    EXPECT_TRUE(LinesMatch(c.out, out)) << "expected:\n" << Joined(c.out) << "got:\n"
+                                        << outcome.out;
+  }
+  EXPECT_TRUE(LinesMatch(c.err, Lines(outcome.err)))
+      << "expected:\n" << Joined(c.err) << "got:\n" << outcome.err;
+  // The whole folder: the outputs, the sources untouched, no temporary file.
+  const Files after = ReadFiles(root);
+  const Files& expected = c.after ? *c.after : before;
+  EXPECT_EQ(after.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    const auto found = after.find(name);
+    if (found == after.end()) {
+      ADD_FAILURE() << "missing afterwards: " << name;
+    } else {
+      EXPECT_TRUE(found->second == bytes) << "content differs: " << name;
+    }
+  }
+  for (const auto& entry : after) {
+    EXPECT_EQ(expected.count(entry.first), 1u) << "unexpected afterwards: " << entry.first;
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CliCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Convert, CardFerryTest, ::testing::ValuesIn(ConvertCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Check, CardFerryTest, ::testing::ValuesIn(CheckCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Help, CardFerryTest, ::testing::ValuesIn(HelpCases()), CaseName);
+
+}  // namespace
+}  // namespace card_ferry

@@ -1,0 +1,56 @@
+// Writes the card fixtures of the tests into a folder, one file each, as
+// the first inputs of the card check's fuzzer: whole cards, and their header
+// blocks alone, where the fuzzer's changes matter most.
+//
+//   write_card_seeds FOLDER
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/card_fixtures.h"
+
+namespace {
+
+bool Write(const std::string& path, const card_ferry::CardImage& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return out.good();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: write_card_seeds FOLDER\n");
+    return 2;
+  }
+  using namespace card_ferry;
+  struct Seed {
+    std::string name;
+    CardImage bytes;
+  };
+  std::vector<Seed> seeds = {{"formatted", testing::FormattedCard()},
+                             {"saves", testing::CardWithSaves()}};
+  CardImage vgs(VgsHeader.begin(), VgsHeader.end());
+  const CardImage saves = testing::CardWithSaves();
+  vgs.insert(vgs.end(), saves.begin(), saves.end());
+  seeds.push_back({"saves-vgs", vgs});
+  for (testing::DamagedCard& damaged : testing::DamagedCards()) {
+    seeds.push_back({"damaged-" + damaged.name, std::move(damaged.bytes)});
+  }
+
+  const std::string folder = argv[1];
+  for (const Seed& seed : seeds) {
+    CardImage header_block(
+        seed.bytes.begin(),
+        seed.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(seed.bytes.size(), kBlockSize)));
+    if (!Write(folder + "/" + seed.name, seed.bytes) ||
+        !Write(folder + "/" + seed.name + "-header-block", header_block)) {
+      std::fprintf(stderr, "write_card_seeds: cannot write into %s\n", folder.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
