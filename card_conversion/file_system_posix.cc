@@ -6,12 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <limits>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "card_conversion/file_system.h"
+#include "card_conversion/read_exactly.h"
 
 namespace card_ferry {
 namespace {
@@ -86,26 +84,14 @@ class PosixFileSystem final : public FileSystem {
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       return false;
     }
-    const auto length = static_cast<std::uint64_t>(st.st_size);
-    if (length > std::numeric_limits<std::size_t>::max() - spare_capacity) return false;
-    try {
-      CardImage bytes;
-      bytes.reserve(static_cast<std::size_t>(length) + spare_capacity);
-      bytes.resize(static_cast<std::size_t>(length));
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // error, or the file ended early
-        done += static_cast<std::size_t>(got);
-      }
-      *image = std::move(bytes);
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    } catch (const std::length_error&) {
-      return false;
-    }
+    auto read_some = [&fd](std::uint8_t* buffer, std::size_t n) {
+      ssize_t got;
+      do {
+        got = ::read(fd.get(), buffer, n);
+      } while (got < 0 && errno == EINTR);
+      return got;
+    };
+    return ReadExactly(static_cast<std::uint64_t>(st.st_size), spare_capacity, read_some, image);
   }
 
   bool IsReadOnly(const std::string& path) override {

@@ -2,11 +2,9 @@
 // the text box and the common dialogs give (UTF-8 where the manifest asks).
 #include <windows.h>
 
-#include <limits>
-#include <new>
-#include <stdexcept>
 
 #include "card_conversion/file_system.h"
+#include "card_conversion/read_exactly.h"
 #include "card_conversion/unique_handle.h"
 
 namespace card_ferry {
@@ -68,30 +66,16 @@ class Win32FileSystem final : public FileSystem {
         !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
       return false;
     }
-    const auto length = static_cast<std::uint64_t>(size.QuadPart);
-    if (length > std::numeric_limits<std::size_t>::max() - spare_capacity) return false;
-    try {
-      CardImage bytes;
-      bytes.reserve(static_cast<std::size_t>(length) + spare_capacity);
-      bytes.resize(static_cast<std::size_t>(length));
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const std::size_t left = bytes.size() - done;
-        DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + done,
-                      static_cast<DWORD>(left < kMaxChunk ? left : kMaxChunk), &got, nullptr) ||
-            got == 0) {
-          return false;  // an error, or the file ended before its length
-        }
-        done += got;
+    auto read_some = [&file](std::uint8_t* buffer, std::size_t n) -> long long {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), buffer, static_cast<DWORD>(n < kMaxChunk ? n : kMaxChunk), &got,
+                    nullptr)) {
+        return -1;
       }
-      *image = std::move(bytes);
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;  // a 32-bit process runs out of address space near 1 GiB
-    } catch (const std::length_error&) {
-      return false;
-    }
+      return got;
+    };
+    return ReadExactly(static_cast<std::uint64_t>(size.QuadPart), spare_capacity, read_some,
+                       image);
   }
 
   bool IsReadOnly(const std::string& path) override {
