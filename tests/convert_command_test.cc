@@ -330,12 +330,17 @@ TEST(RunConvertRealFaultTest, ASourceHeldOpenWithoutSharingCannotBeRead) {
 
 TEST(RunConvertRealFaultTest, ASourceTooLargeForMemoryCannotBeRead) {
   if (sizeof(void*) > 4) GTEST_SKIP() << "only a 32-bit process runs out of address space";
-  TempFolder folder;
-  ASSERT_TRUE(testing::CreateLongFile(folder.Path("huge.mcr"), 3ull << 30));
-  RecordingHost host(folder.Path("huge.mcr"), folder.Path("out.mem"));
-  RunConvert(kTandrik, host);
-  EXPECT_EQ(host.calls, Calls{"ShowReadFailed"});
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"huge.mcr"});
+  // 2000 MiB is below the largest vector a 32-bit process may ask for, so
+  // the allocation itself fails; 3 GiB is above it, so the size is refused.
+  for (unsigned long long length : {2000ull << 20, 3ull << 30}) {
+    SCOPED_TRACE(length);
+    TempFolder folder;
+    ASSERT_TRUE(testing::CreateLongFile(folder.Path("huge.mcr"), length));
+    RecordingHost host(folder.Path("huge.mcr"), folder.Path("out.mem"));
+    RunConvert(kTandrik, host);
+    EXPECT_EQ(host.calls, Calls{"ShowReadFailed"});
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"huge.mcr"});
+  }
 }
 
 // The test command mounts a small file system and names a folder on it here.
