@@ -1,7 +1,6 @@
 #include "converter_window/converter_window.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <optional>
@@ -328,7 +327,7 @@ std::string ConverterWindow::SaveDialog(const std::string& filter, const std::st
   std::string path = card_ferry::SaveDialog(hwnd_, filter, title, init_dir, default_filename);
   // A cancel is silent; a dialog that failed (a path too long for its
   // buffer, say) must not look like a finished conversion.
-  if (path.empty() && CommDlgExtendedError() != 0) ShowWriteFailed();
+  if (path.empty() && LastDialogFailed()) ShowWriteFailed();
   return path;
 }
 

@@ -7,8 +7,31 @@ namespace card_ferry {
 namespace {
 
 using DialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+using ErrorFunction = DWORD(WINAPI*)();
 
-std::string ShowDialog(DialogFunction show, HWND form, DWORD flags, std::string filter,
+// comdlg32 is loaded when a dialog is first shown rather than imported:
+// importing it makes the loader bring in the shell and the print spooler's
+// DLLs as well, a good part of the program's start. It is loaded by its full
+// path in the system folder, so that no DLL of that name elsewhere on the
+// search path is taken instead. It stays loaded for the program's life.
+FARPROC CommonDialogFunction(const char* name) {
+  static HMODULE library = [] {
+    char path[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    constexpr char kFile[] = "\\comdlg32.dll";
+    if (length == 0 || length + sizeof kFile > MAX_PATH) return HMODULE{nullptr};
+    std::memcpy(path + length, kFile, sizeof kFile);
+    return LoadLibraryA(path);
+  }();
+  return library ? GetProcAddress(library, name) : nullptr;
+}
+
+template <typename Function>
+Function CommonDialogFunction(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(CommonDialogFunction(name)));
+}
+
+std::string ShowDialog(const char* function_name, HWND form, DWORD flags, std::string filter,
                        std::string title,
                        std::string init_dir, const std::string& default_filename) {
   DialogTexts texts;
@@ -19,7 +42,8 @@ std::string ShowDialog(DialogFunction show, HWND form, DWORD flags, std::string 
   OPENFILENAMEA record =
       MakeOpenFileName(form, reinterpret_cast<HINSTANCE>(GetModuleHandleA(nullptr)), flags,
                        &texts);
-  return show(&record) ? DialogResultPath(texts.file) : std::string();
+  const auto show = CommonDialogFunction<DialogFunction>(function_name);
+  return show && show(&record) ? DialogResultPath(texts.file) : std::string();
 }
 
 }  // namespace
@@ -69,14 +93,19 @@ std::string DialogResultPath(const std::array<char, kDialogBufferSize>& buffer) 
 }
 
 std::string OpenDialog(HWND form, std::string filter, std::string title, std::string init_dir) {
-  return ShowDialog(GetOpenFileNameA, form, kOpenDialogFlags, std::move(filter), std::move(title),
+  return ShowDialog("GetOpenFileNameA", form, kOpenDialogFlags, std::move(filter), std::move(title),
                     std::move(init_dir), std::string());
 }
 
 std::string SaveDialog(HWND form, std::string filter, std::string title, std::string init_dir,
                        const std::string& default_filename) {
-  return ShowDialog(GetSaveFileNameA, form, kSaveDialogFlags, std::move(filter), std::move(title),
+  return ShowDialog("GetSaveFileNameA", form, kSaveDialogFlags, std::move(filter), std::move(title),
                     std::move(init_dir), default_filename);
+}
+
+bool LastDialogFailed() {
+  const auto last_error = CommonDialogFunction<ErrorFunction>("CommDlgExtendedError");
+  return last_error == nullptr || last_error() != 0;
 }
 
 }  // namespace card_ferry

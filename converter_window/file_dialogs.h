@@ -48,11 +48,15 @@ OPENFILENAMEA MakeOpenFileName(HWND owner, HINSTANCE instance, DWORD flags,
 std::string DialogResultPath(const std::array<char, kDialogBufferSize>& buffer);
 
 // Show the dialogs modal to form. Both give the chosen path, or an empty
-// text when the user cancels or the dialog fails; CommDlgExtendedError()
-// tells the two apart right after the call.
+// text when the user cancels or the dialog fails; LastDialogFailed() tells
+// the two apart right after the call.
 std::string OpenDialog(HWND form, std::string filter, std::string title, std::string init_dir);
 std::string SaveDialog(HWND form, std::string filter, std::string title, std::string init_dir,
                        const std::string& default_filename);
+
+// True when the last dialog failed rather than being cancelled: its
+// CommDlgExtendedError() is not zero, or the dialogs could not be loaded.
+bool LastDialogFailed();
 
 }  // namespace card_ferry
 
