@@ -15,8 +15,9 @@ layout that every Windows version loads.
 
 The pictures are shown unscaled on the window's blue, RGB(47, 96, 192), so
 every shape has a dark outline and text sits on a light label or carries a
-dark shadow. The transparent colour of the GIFs is that blue as well, so a
-viewer that ignores transparency still shows the right background.
+dark shadow. The transparent colour of the GIFs is magenta, a colour no
+picture uses, so that a window that ignored the transparency would show it
+plainly instead of passing for right.
 """
 
 import os
@@ -27,6 +28,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 WINDOW_BLUE = (47, 96, 192)
+TRANSPARENT_KEY = (255, 0, 255)
 
 # A proportional 7-row bitmap font; "#" is ink. Lowercase letters use the
 # lower five rows. Only the characters the pictures need are defined.
@@ -179,7 +181,7 @@ def draw_epsxe():
 
 def draw_bleem():
     """A card labelled "mcd" with a red band, on a transparent background."""
-    c = Canvas(37, 35, [("clear", WINDOW_BLUE)] + CARD_COLOURS + [
+    c = Canvas(37, 35, [("clear", TRANSPARENT_KEY)] + CARD_COLOURS + [
         ("band", (200, 40, 36)),
         ("ink", (150, 20, 20)),
         ("shadow", (14, 30, 84)),
@@ -193,7 +195,7 @@ def draw_bleem():
 
 def draw_vgs():
     """A card labelled "VGS" over "mem" with a green band, transparent background."""
-    c = Canvas(43, 44, [("clear", WINDOW_BLUE)] + CARD_COLOURS + [
+    c = Canvas(43, 44, [("clear", TRANSPARENT_KEY)] + CARD_COLOURS + [
         ("band", (40, 150, 60)),
         ("ink", (20, 90, 36)),
         ("subink", (60, 64, 76)),

@@ -2,12 +2,14 @@
 # prefix of their own, and ends exactly those when the script exits.
 #
 #   start_wine_session [small-disk]
+#   hold_wine_desktop PROGRAM
 #
 # Exports DISPLAY, WINEPREFIX, WINEARCH, WINEDLLOVERRIDES and WINEDEBUG. With
 # "small-disk" it also mounts a 1 MiB tmpfs (root or sudo needed), maps it as
 # drive S: and exports CARD_FERRY_SMALL_DISK (its Linux path) and
 # CARD_FERRY_SMALL_DISK_WINE (S:\); without the rights those stay unset and
-# the tests that need them are skipped.
+# the tests that need them are skipped. hold_wine_desktop keeps the session's
+# desktop open with PROGRAM (tests/e2e/hold_desktop) until the session ends.
 
 wine_session_dir=""
 wine_session_xvfb_pid=""
@@ -56,6 +58,12 @@ start_wine_session() {
   # With no window manager Wine waits for one on every hide or close.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   wineserver -w
+  # One Wine server for the whole session, with its services and desktop
+  # started here. Otherwise the first test process of each burst starts them,
+  # they keep that process's output pipe open, and ctest waits on it until
+  # its time limit; and every burst pays the start-up again.
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
 
   if [ "${1:-}" = small-disk ]; then
     wine_session_sudo=""
@@ -71,4 +79,17 @@ start_wine_session() {
       echo "Cannot mount a small file system here; the full-disk tests will be skipped." >&2
     fi
   fi
+}
+
+hold_wine_desktop() {
+  # Started with no pipe of ours: Wine's desktop process, which the program's
+  # window starts, inherits the standard error of whoever starts it.
+  local ready="$wine_session_dir/desktop-held"
+  wine "$1" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  echo "The desktop holder $1 did not start." >&2
+  return 1
 }
