@@ -230,13 +230,13 @@ std::string DescribeWindows(DWORD process_id) {
   return out.str();
 }
 
-ScreenPixels::ScreenPixels(const RECT& screen_rect)
-    : width_(screen_rect.right - screen_rect.left), height_(screen_rect.bottom - screen_rect.top) {
-  if (width_ <= 0 || height_ <= 0) return;
+std::vector<COLORREF> RenderPixels(int width, int height, const std::function<void(HDC)>& draw) {
+  std::vector<COLORREF> pixels;
+  if (width <= 0 || height <= 0) return pixels;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = -height_;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -246,20 +246,32 @@ ScreenPixels::ScreenPixels(const RECT& screen_rect)
   HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap != nullptr) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    if (BitBlt(memory, 0, 0, width_, height_, screen, screen_rect.left, screen_rect.top, SRCCOPY)) {
-      GdiFlush();
-      const auto* row = static_cast<const std::uint32_t*>(bits);
-      pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-      for (std::size_t i = 0; i < pixels_.size(); ++i) {
-        const std::uint32_t p = row[i];  // 0x00RRGGBB
-        pixels_[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-      }
+    draw(memory);
+    GdiFlush();
+    const auto* row = static_cast<const std::uint32_t*>(bits);
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const std::uint32_t p = row[i];  // 0x00RRGGBB
+      pixels[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
     SelectObject(memory, old);
     DeleteObject(bitmap);
   }
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+ScreenPixels::ScreenPixels(const RECT& screen_rect)
+    : width_(screen_rect.right - screen_rect.left), height_(screen_rect.bottom - screen_rect.top) {
+  HDC screen = GetDC(nullptr);
+  bool copied = false;
+  pixels_ = RenderPixels(width_, height_, [&](HDC memory) {
+    copied = BitBlt(memory, 0, 0, width_, height_, screen, screen_rect.left, screen_rect.top,
+                    SRCCOPY) != 0;
+  });
+  ReleaseDC(nullptr, screen);
+  if (!copied) pixels_.clear();
 }
 
 ScreenPixels ScreenPixels::OfClientArea(HWND window) {

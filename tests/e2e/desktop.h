@@ -65,6 +65,10 @@ bool WaitUntilClosed(HWND window, DWORD timeout_ms = kWaitMs);
 // stopped answering gets no more questions about its texts.
 std::string DescribeWindows(DWORD process_id);
 
+// Draws with draw(dc) into a new 32-bit bitmap of width x height and gives
+// its pixels, row by row from the top; empty when no bitmap can be made.
+std::vector<COLORREF> RenderPixels(int width, int height, const std::function<void(HDC)>& draw);
+
 // The screen's pixels in a rectangle of screen coordinates, read once.
 class ScreenPixels {
  public:

@@ -45,36 +45,13 @@ class FailureSceneListener : public ::testing::EmptyTestEventListener {
 // The pixels of a window's client area, drawn by a standard icon on a given
 // background, for comparing with the screen.
 std::vector<COLORREF> DrawIcon(HICON icon, int width, int height, COLORREF background) {
-  std::vector<COLORREF> pixels;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap != nullptr) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
+  return RenderPixels(width, height, [&](HDC memory) {
     HBRUSH brush = CreateSolidBrush(background);
     RECT all = {0, 0, width, height};
     FillRect(memory, &all, brush);
     DeleteObject(brush);
     DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    const auto* p = static_cast<const std::uint32_t*>(bits);
-    for (int i = 0; i < width * height; ++i) {
-      pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
+  });
 }
 
 }  // namespace

@@ -26,19 +26,7 @@ class JapaneseNameTest : public DriverTest,
     ASSERT_TRUE(WriteFileBytes(source_, SourceFileFor(program(), card_)));
   }
 
-  std::vector<std::wstring> CardsFolderEntries() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((cards_ + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::wstring> CardsFolderEntries() const { return FolderEntries(cards_); }
 
   const CardImage card_ = CardBytes(kCardSize);
   std::wstring cards_;

@@ -36,10 +36,12 @@ ScratchFolder::~ScratchFolder() {
   if (!path_.empty()) RemoveTree(path_);
 }
 
-std::vector<std::wstring> ScratchFolder::Entries() const {
+std::vector<std::wstring> ScratchFolder::Entries() const { return FolderEntries(path_); }
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;

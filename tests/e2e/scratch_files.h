@@ -35,6 +35,9 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// The names of a folder's entries, sorted, without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+
 // Removes a folder and everything in it, read-only files included.
 void RemoveTree(const std::wstring& path);
 
