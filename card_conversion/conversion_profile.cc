@@ -42,14 +42,18 @@ CardImage ConvertImage(const ConversionProfile& profile, CardImage image) {
   return image;
 }
 
+bool HasSourceExtension(const ConversionProfile& profile, std::string_view path) {
+  const std::size_t n = profile.source_extension.size();
+  return path.size() >= n &&
+         EqualsIgnoringAsciiCase(path.substr(path.size() - n), profile.source_extension);
+}
+
 std::string ProposeOutputPath(const ConversionProfile& profile,
                               std::string_view source_path) {
-  const std::size_t n = profile.source_extension.size();
-  if (source_path.size() >= n &&
-      EqualsIgnoringAsciiCase(source_path.substr(source_path.size() - n),
-                              profile.source_extension)) {
-    // Keep the dot and everything before it as typed.
-    std::string result(source_path.substr(0, source_path.size() - (n - 1)));
+  if (HasSourceExtension(profile, source_path)) {
+    // Keep the dot and everything before it as typed; replace the letters.
+    const std::size_t letters = profile.target_letters.size();
+    std::string result(source_path.substr(0, source_path.size() - letters));
     result += profile.target_letters;
     return result;
   }

@@ -72,6 +72,10 @@ bool CheckSource(const ConversionProfile& profile, const CardImage& image);
 // CheckSource accepts. Takes the image by value so that it is changed in place.
 CardImage ConvertImage(const ConversionProfile& profile, CardImage image);
 
+// True when the path ends in the profile's source extension, compared
+// without regard to the case of ASCII letters.
+bool HasSourceExtension(const ConversionProfile& profile, std::string_view path);
+
 // The path the Save dialog starts from: a source path ending in the source
 // extension (compared without regard to case) gets the target letters in
 // place of its extension's letters; any other gets the target extension

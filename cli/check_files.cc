@@ -1,6 +1,6 @@
 #include "cli/check_files.h"
 
-#include "cli/path_text.h"
+#include "card_conversion/conversion_profile.h"
 
 namespace card_ferry::cli {
 namespace {
@@ -16,8 +16,8 @@ std::string FormatText(const std::string& path, const CardCheck& check) {
     case CardContainer::kVgsFile:
       return "VGS card";
     case CardContainer::kPlainImage:
-      if (EndsWithIgnoringAsciiCase(path, ".mcd")) return "bleem! card";
-      if (EndsWithIgnoringAsciiCase(path, ".mcr")) return "ePSXe / PSEmu Pro card";
+      if (HasSourceExtension(kMarlune, path)) return "bleem! card";  // .mcd
+      if (HasSourceExtension(kQuistor, path)) return "ePSXe / PSEmu Pro card";  // .mcr
       return "card image";
     case CardContainer::kUnknown:
       break;

@@ -43,8 +43,8 @@ constexpr Route kRoutes[] = {
 std::optional<SourceKind> KindOf(const std::string& path, const CardImage& image) {
   if (HasVgsHeader(image)) return SourceKind::kVgsCard;
   if (!HasCardSignature(image)) return std::nullopt;
-  if (EndsWithIgnoringAsciiCase(path, kMarlune.source_extension)) return SourceKind::kBleemCard;
-  if (EndsWithIgnoringAsciiCase(path, kQuistor.source_extension)) return SourceKind::kEpsxeCard;
+  if (HasSourceExtension(kMarlune, path)) return SourceKind::kBleemCard;
+  if (HasSourceExtension(kQuistor, path)) return SourceKind::kEpsxeCard;
   return SourceKind::kOtherPlainCard;
 }
 

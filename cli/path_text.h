@@ -8,10 +8,6 @@
 
 namespace card_ferry::cli {
 
-// True when text ends with suffix, ASCII letters compared without case.
-// suffix is given in lower case.
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
-
 // The last part of the path, after its last separator ('/', and on Windows
 // also '\' and the ':' of a drive).
 std::string FileNameOf(const std::string& path);
