@@ -95,7 +95,9 @@ class Win32FileSystem final : public FileSystem {
       // "~cf" and eight hex digits made of the process id and a counter.
       const DWORD stamp = (GetCurrentProcessId() << 16) ^ (GetTickCount() + counter++);
       std::string name = folder + "~cf";
-      for (int shift = 28; shift >= 0; shift -= 4) name += "0123456789abcdef"[(stamp >> shift) & 0xF];
+      for (int shift = 28; shift >= 0; shift -= 4) {
+        name += "0123456789abcdef"[(stamp >> shift) & 0xF];
+      }
       name += ".tmp";
       UniqueFileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -184,7 +184,8 @@ bool ConverterWindow::Create() {
 LRESULT CALLBACK ConverterWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<ConverterWindow*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+    auto* self = static_cast<ConverterWindow*>(create->lpCreateParams);
     self->hwnd_ = hwnd;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
