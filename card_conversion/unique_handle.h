@@ -50,7 +50,6 @@ struct NullHandleTraits {
   static bool Close(T h) { return CloseFunction(h) != 0; }
 };
 using UniqueGdiObject = UniqueHandle<HGDIOBJ, NullHandleTraits<HGDIOBJ, DeleteObject>>;
-using UniqueIcon = UniqueHandle<HICON, NullHandleTraits<HICON, DestroyIcon>>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, NullHandleTraits<HANDLE, CloseHandle>>;
 
 }  // namespace card_ferry

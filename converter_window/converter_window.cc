@@ -173,7 +173,8 @@ bool ConverterWindow::Create() {
   AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
-  // The window has no owner, so both start positions centre it on the screen.
+  // Centred on the screen. Tandrik's window is meant to centre on its owner,
+  // but no program's window has one, so that is the screen as well.
   const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 

@@ -19,11 +19,6 @@ struct WindowLayout {
   TwipsRect image1, label1, txt_source, btn_source, btn_start, label3, label2;
 };
 
-enum class StartPosition {
-  kCenterScreen,
-  kCenterOwner,  // the converter window has no owner, so this is the screen too
-};
-
 // Resource identifiers of the pictures (RCDATA, GIF) and of the icon.
 enum ResourceId : int {
   kIconResource = 1,
@@ -44,7 +39,6 @@ struct ProgramArgs {
   WindowLayout layout;
   int image1_picture;     // the source format's picture
   int btn_start_picture;  // the target format's picture
-  StartPosition start_position;
 };
 
 // Pixels for twips at the given dots per inch (exactly twips / 15 at 96).

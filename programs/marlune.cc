@@ -22,7 +22,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
        /*label2=*/{45, 1440, 1680, 195}},
       kBleemPicture,
       kEpsxePicture,
-      StartPosition::kCenterScreen,
   };
   return RunConverterProgram(instance, kMarluneWindow, show_command);
 }

@@ -22,7 +22,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
        /*label2=*/{60, 1710, 1680, 195}},
       kEpsxePicture,
       kBleemPicture,
-      StartPosition::kCenterScreen,
   };
   return RunConverterProgram(instance, kQuistorWindow, show_command);
 }

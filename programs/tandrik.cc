@@ -22,7 +22,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
        /*label2=*/{45, 1590, 1680, 195}},
       kEpsxePicture,
       kVgsPicture,
-      StartPosition::kCenterOwner,
   };
   return RunConverterProgram(instance, kTandrikWindow, show_command);
 }
