@@ -1,6 +1,6 @@
 #include "card_containers/card_containers.h"
 
-#include "card_conversion/ascii_case.h"
+#include "platform/ascii_case.h"
 
 namespace card_ferry {
 

@@ -89,7 +89,6 @@ struct Container {
   bool Writable() const { return write_refusal.empty(); }
 };
 
-inline constexpr std::uint8_t kCardMark[] = {'M', 'C'};
 inline constexpr std::uint8_t kDexDriveMagic[] = {'1', '2', '3', '-', '4', '5',
                                                   '6', '-', 'S', 'T', 'D', 0};
 inline constexpr std::uint8_t kPlayStationMagazineMagic[] = {'P', 'S', 'V'};
@@ -128,7 +127,8 @@ inline constexpr ContainerFormat kPlayStationMagazineFormats[] = {
 // strings, one of them a signature over the card, but not the constant's
 // value. So it is known by its size and by the card behind the header.
 inline constexpr Container kContainers[] = {
-    {ContainerId::kRaw, "raw card image", kRawFormats, 0, kCardMark,
+    {ContainerId::kRaw, "raw card image", kRawFormats, 0,
+     ConstSpan<std::uint8_t>(kCardMark.data(), kCardMark.size()),
      Recognition::kMagic, false, ""},
     {ContainerId::kVgs, "VGS", kVgsFormats, kVgsHeaderSize,
      ConstSpan<std::uint8_t>(VgsHeader.data(), VgsHeader.size()),

@@ -36,10 +36,10 @@ bool BytesAt(const CardImage& file, std::size_t offset, ConstSpan<std::uint8_t> 
 }
 
 bool CardMarkAt(const CardImage& file, std::size_t offset) {
-  return BytesAt(file, offset, kCardMark);
+  return BytesAt(file, offset, ConstSpan<std::uint8_t>(kCardMark.data(), kCardMark.size()));
 }
 
-std::string Bytes(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+std::string ByteCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // "a DexDrive card"; only for containers with a header.
 std::string CardName(const Container& container) {
@@ -173,16 +173,16 @@ std::string CardAfterHeaderProblem(const Container& container, const CardImage& 
     case Recognition::kMagicAndCardMark:
       why = "the file does not begin with " + QuotedMagic(container.magic);
       if (container.accepts_zeroed_header && AllZero(file, container.header_size)) {
-        why = "its header is all zeros, and the file is " + Bytes(file.size()) + ", not the " +
+        why = "its header is all zeros, and the file is " + ByteCount(file.size()) + ", not the " +
               std::to_string(container.header_size + kCardSize) + " of " + CardName(container);
       }
       break;
     case Recognition::kSizeAndCardMark:
-      why = "the file is " + Bytes(file.size()) + ", not the " +
+      why = "the file is " + ByteCount(file.size()) + ", not the " +
             std::to_string(container.header_size + kCardSize) + " of " + CardName(container);
       break;
   }
-  return "After its first " + Bytes(container.header_size) +
+  return "After its first " + ByteCount(container.header_size) +
          " the file holds what begins like a card (\"MC\"), as " + CardName(container) +
          " does, but " + why + ", so it is not taken as one.";
 }
@@ -252,7 +252,7 @@ std::string WriteRefusal(const Container& container, const CardImage& image) {
   if (!container.Writable()) return std::string(container.write_refusal);
   if (container.id == ContainerId::kDexDrive && image.size() != kCardSize) {
     return "A DexDrive file holds one whole card of " + std::to_string(kCardSize) +
-           " bytes, and this card is " + Bytes(image.size()) + ".";
+           " bytes, and this card is " + ByteCount(image.size()) + ".";
   }
   return "";
 }

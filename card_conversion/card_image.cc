@@ -5,7 +5,8 @@
 namespace card_ferry {
 
 bool HasCardSignature(const CardImage& image) {
-  return image.size() >= 2 && image[0] == 0x4D && image[1] == 0x43;
+  return image.size() >= kCardMark.size() &&
+         std::equal(kCardMark.begin(), kCardMark.end(), image.begin());
 }
 
 bool HasVgsHeader(const CardImage& image) {

@@ -6,19 +6,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "platform/bytes.h"
 
 namespace card_ferry {
 
 // The whole content of one card file, any length. Every byte passes through
 // unchanged: no character-set or line-end translation, no padding.
-using CardImage = std::vector<std::uint8_t>;
+using CardImage = Bytes;
 
-enum class CardFormat {
-  kBleem,  // .mcd: the card image alone, beginning with "MC"
-  kEpsxe,  // .mcr (ePSXe / PSEmu Pro): the same bytes as bleem!
-  kVgs,    // .mem: VgsHeader, then the card image
-};
+// The mark a formatted card begins with, "MC".
+inline constexpr std::array<std::uint8_t, 2> kCardMark = {0x4D, 0x43};
 
 inline constexpr std::size_t kVgsHeaderSize = 64;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "card_conversion/ascii_case.h"
+#include "platform/ascii_case.h"
 
 namespace card_ferry {
 

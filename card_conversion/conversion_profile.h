@@ -17,8 +17,6 @@ enum class Transformation { kCopy, kStripVgsHeader, kAddVgsHeader };
 // A plain aggregate of constants: no behaviour of its own, so that the table
 // below reads as the whole definition of every direction.
 struct ConversionProfile {
-  CardFormat source_format;
-  CardFormat target_format;
   SourceTest source_test;
   Transformation transformation;
   std::string_view source_extension;  // four characters with the dot
@@ -33,7 +31,7 @@ struct ConversionProfile {
 
 // clang-format off
 inline constexpr ConversionProfile kMarlune{
-    CardFormat::kBleem, CardFormat::kEpsxe, SourceTest::kCardSignature, Transformation::kCopy,
+    SourceTest::kCardSignature, Transformation::kCopy,
     ".mcd", "mcr", ".mcr",
     "Bleem Memory Card (*.mcd)|*.mcd|All files (*.*)|*.*",
     "ePSXe Memory Cards (*.mcr)|*.mcr|PSEmu Pro Memory Cards (*.mcr)|*.mcr",
@@ -41,7 +39,7 @@ inline constexpr ConversionProfile kMarlune{
     "epsxe000.mcr"};
 
 inline constexpr ConversionProfile kQuistor{
-    CardFormat::kEpsxe, CardFormat::kBleem, SourceTest::kCardSignature, Transformation::kCopy,
+    SourceTest::kCardSignature, Transformation::kCopy,
     ".mcr", "mcd", ".mcd",
     "ePSXe Memory Cards (*.mcr)|*.mcr|PSEmu Pro Memory Cards (*.mcr)|*.mcr|All files (*.*)|*.*",
     "Bleem Memory Card (*.mcd)|*.mcd",
@@ -49,7 +47,7 @@ inline constexpr ConversionProfile kQuistor{
     ""};
 
 inline constexpr ConversionProfile kSorrimel{
-    CardFormat::kVgs, CardFormat::kEpsxe, SourceTest::kVgsHeader, Transformation::kStripVgsHeader,
+    SourceTest::kVgsHeader, Transformation::kStripVgsHeader,
     ".mem", "mcr", ".mcr",
     "VGS Memory Card (*.mem)|*.mem|All files (*.*)|*.*",
     "ePSXe Memory Cards (*.mcr)|*.mcr|PSEmu Pro Memory Cards (*.mcr)|*.mcr",
@@ -57,7 +55,7 @@ inline constexpr ConversionProfile kSorrimel{
     "epsxe000.mcr"};
 
 inline constexpr ConversionProfile kTandrik{
-    CardFormat::kEpsxe, CardFormat::kVgs, SourceTest::kNone, Transformation::kAddVgsHeader,
+    SourceTest::kNone, Transformation::kAddVgsHeader,
     ".mcr", "mem", ".mem",
     "ePSXe Memory Cards (*.mcr)|*.mcr|PSEmu Pro Memory Cards (*.mcr)|*.mcr|All files (*.*)|*.*",
     "VGS Memory Card (*.mem)|*.mem",

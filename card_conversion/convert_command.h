@@ -6,7 +6,7 @@
 #include <string>
 
 #include "card_conversion/conversion_profile.h"
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry {
 

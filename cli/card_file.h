@@ -10,7 +10,7 @@
 
 #include "card_containers/card_file.h"
 #include "card_conversion/card_image.h"
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry::cli {
 

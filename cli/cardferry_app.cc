@@ -5,7 +5,7 @@
 #include "card_containers/card_containers.h"
 #include "cli/check_files.h"
 #include "cli/convert_files.h"
-#include "cli/folder.h"
+#include "cli/failure_text.h"
 #include "cli/formats_command.h"
 #include "cli/icon_files.h"
 #include "cli/save_files.h"
@@ -48,10 +48,25 @@ CLI::Validator NotEmpty(const char* what) {
 }
 
 // An --out-dir names a folder that exists: none is made. False, and said on
-// err, when it names none; an empty out_dir is no --out-dir and passes.
-bool OutDirExists(const std::string& out_dir, std::ostream& err) {
-  if (out_dir.empty() || IsFolder(out_dir)) return true;
-  err << "cardferry: " << out_dir << ": There is no such folder." << std::endl;
+// err, when it names none; an empty out_dir is no --out-dir and passes. The
+// file system is asked, as for every other path, so that the in-memory one
+// of the tests answers too.
+bool OutDirExists(FileSystem& fs, const std::string& out_dir, std::ostream& err) {
+  if (out_dir.empty()) return true;
+  EntryInfo info;
+  const Status status = fs.Inspect(out_dir, &info);
+  if (status.ok() && info.kind == EntryKind::kFolder) return true;
+  err << "cardferry: " << out_dir << ": ";
+  if (!status.ok()) {
+    err << "The folder cannot be used: " << ReasonText(status) << ".";
+  } else if (info.kind == EntryKind::kMissing) {
+    err << "There is no such folder.";
+  } else if (info.kind == EntryKind::kRegularFile) {
+    err << "It is a file, not a folder.";
+  } else {
+    err << "It is not a folder: " << ReasonText(Status(ErrorForKind(info.kind))) << ".";
+  }
+  err << std::endl;
   return false;
 }
 
@@ -189,7 +204,7 @@ int RunCardFerry(const std::vector<std::string>& args, FileSystem& fs, std::ostr
     return CheckFiles(check_paths, fs, out, err) ? kExitSuccess : kExitFailure;
   }
   if (icons->parsed()) {
-    if (!OutDirExists(icons_request.out_dir, err)) return kExitUsage;
+    if (!OutDirExists(fs, icons_request.out_dir, err)) return kExitUsage;
     return WriteIcons(icons_request, fs, out, err) ? kExitSuccess : kExitFailure;
   }
   if (export_save->parsed()) {
@@ -210,7 +225,7 @@ int RunCardFerry(const std::vector<std::string>& args, FileSystem& fs, std::ostr
         << " cards are given; use --out-dir for several." << std::endl;
     return kExitUsage;
   }
-  if (!OutDirExists(request.out_dir, err)) return kExitUsage;
+  if (!OutDirExists(fs, request.out_dir, err)) return kExitUsage;
   // The option's transform has turned the name into one of the table's.
   request.target = *FindFormat(target_name);
   if (!request.target.container->Writable()) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 #include "cli/cardferry_app.h"
 
 #ifdef _WIN32

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "card_containers/card_file.h"
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 #include "memory_card/card_check.h"
 
 namespace card_ferry::cli {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "card_containers/card_containers.h"
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry::cli {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "card_conversion/status.h"
+#include "platform/status.h"
 
 namespace card_ferry::cli {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry::cli {
 

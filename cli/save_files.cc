@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "card_conversion/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "cli/card_file.h"
 #include "cli/check_files.h"
 #include "cli/failure_text.h"

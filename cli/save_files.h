@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "card_conversion/convert_command.h"
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 #include "converter_window/button_layout.h"
 #include "converter_window/control_ids.h"
 #include "converter_window/file_dialogs.h"

@@ -13,7 +13,7 @@ CardImage CardBytes(std::size_t size) {
   return bytes;
 }
 
-CardImage Bytes(const std::string& text) { return CardImage(text.begin(), text.end()); }
+CardImage TextBytes(const std::string& text) { return CardImage(text.begin(), text.end()); }
 
 CardImage DocumentedVgsHeader() {
   CardImage header(64, 0x00);

@@ -15,7 +15,7 @@ namespace card_ferry::testing {
 CardImage CardBytes(std::size_t size);
 
 // Bytes from a text, without its terminating NUL.
-CardImage Bytes(const std::string& text);
+CardImage TextBytes(const std::string& text);
 
 // The 64-byte VGS header as the format documents it, written out here
 // rather than taken from the code under test.

@@ -88,7 +88,7 @@ TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
   const CardImage gme = testing::DexDriveFile(card, {{4, "100%"}});
   const CardImage zeroed = testing::ZeroedDexDriveFile(card);
   const CardImage vmp = testing::PspCardFile(card);
-  const CardImage text = testing::Bytes("hello, this is not a card\n");
+  const CardImage text = testing::TextBytes("hello, this is not a card\n");
   CardImage vgs_changed = vgs;
   vgs_changed[0x20] = 0x01;
   CardImage gme_wrong_magic = gme;
@@ -155,7 +155,7 @@ TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
       {"PlayStation Magazine", testing::PlayStationMagazineFile(card),
        ContainerId::kPlayStationMagazine, 256, card, "", ""},
       {"\"PSV\" with no card after 256 bytes",
-       Concat(testing::Bytes("PSV"), text),
+       Concat(testing::TextBytes("PSV"), text),
        std::nullopt,
        29,
        {},
@@ -278,8 +278,8 @@ TEST(ConvertCardFileTest, RefusesWhatItCannotOrNeedNotDo) {
       {"a PlayStation Magazine header is not documented", "game.mcr", card, "psx",
        "Writing a PlayStation Magazine card needs the rest of its 256-byte header, which is not "
        "documented."},
-      {"text", "notes.mcr", testing::Bytes("hello\n"), "mem", "File is in a wrong format."},
-      {"lower-case mark", "lower.mcd", testing::Bytes("mc and more"), "mcr",
+      {"text", "notes.mcr", testing::TextBytes("hello\n"), "mem", "File is in a wrong format."},
+      {"lower-case mark", "lower.mcd", testing::TextBytes("mc and more"), "mcr",
        "File is in a wrong format."},
       {"a DexDrive file needs a whole card", "short.mcr", Resized(card, card.size() - 1), "gme",
        "A DexDrive file holds one whole card of 131072 bytes, and this card is 131071 bytes."},

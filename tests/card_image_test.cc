@@ -7,7 +7,7 @@
 namespace card_ferry {
 namespace {
 
-using testing::Bytes;
+using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
@@ -24,14 +24,14 @@ TEST(HasCardSignatureTest, AcceptsExactlyALeadingMC) {
   };
   const Case cases[] = {
       {"empty", {}, false},
-      {"one byte M", Bytes("M"), false},
-      {"exactly MC", Bytes("MC"), true},
-      {"MC then anything", Concat(Bytes("MC"), {0x00, 0xFF, 0x0D, 0x0A}), true},
+      {"one byte M", TextBytes("M"), false},
+      {"exactly MC", TextBytes("MC"), true},
+      {"MC then anything", Concat(TextBytes("MC"), {0x00, 0xFF, 0x0D, 0x0A}), true},
       {"full card", CardBytes(131072), true},
-      {"lower case", Bytes("mc"), false},
-      {"mixed case", Bytes("Mc"), false},
-      {"MC at offset 1", Bytes("xMC"), false},
-      {"reversed", Bytes("CM"), false},
+      {"lower case", TextBytes("mc"), false},
+      {"mixed case", TextBytes("Mc"), false},
+      {"MC at offset 1", TextBytes("xMC"), false},
+      {"reversed", TextBytes("CM"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST(HasVgsHeaderTest, AcceptsOnlyTheWholeHeader) {
 
 TEST(VgsHeaderTransformTest, AddPutsTheHeaderInFrontAndStripTakesItOff) {
   const CardImage header = DocumentedVgsHeader();
-  const CardImage inputs[] = {{}, Bytes("M"), CardBytes(131072), Bytes(std::string(1, '\0'))};
+  const CardImage inputs[] = {{}, TextBytes("M"), CardBytes(131072), TextBytes(std::string(1, '\0'))};
   for (const CardImage& input : inputs) {
     SCOPED_TRACE(input.size());
     const CardImage with_header = AddVgsHeader(input);

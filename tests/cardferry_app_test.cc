@@ -20,7 +20,7 @@
 namespace card_ferry::cli {
 namespace {
 
-using testing::Bytes;
+using testing::TextBytes;
 using testing::CardBytes;
 using testing::MemoryFileSystem;
 using testing::Step;
@@ -41,7 +41,7 @@ Result RunIn(MemoryFileSystem& fs, const std::vector<std::string>& args) {
 }
 
 const CardImage kCard = CardBytes(4096);
-const CardImage kOldTarget = Bytes("the old target");
+const CardImage kOldTarget = TextBytes("the old target");
 
 struct ReadCase {
   const char* name;

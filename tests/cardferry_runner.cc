@@ -9,7 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 #include "tests/file_faults.h"
 #else
 #include <fcntl.h>

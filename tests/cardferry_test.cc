@@ -95,7 +95,7 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
 const CardImage kCard = CardBytes(testing::kCardBytes);
 const CardImage kVgsCard = Concat(DocumentedVgsHeader(), kCard);
-const CardImage kText = testing::Bytes("hello, this is not a card\n");
+const CardImage kText = testing::TextBytes("hello, this is not a card\n");
 // Another card, one byte apart, to tell two conversions' results apart.
 const CardImage kOtherVgsCard = [] {
   CardImage card = kVgsCard;
@@ -325,7 +325,7 @@ std::vector<CliCase> ConvertCases() {
        {},
        {"cardferry: notes.mcr: File is in a wrong format."}},
       {"LowerCaseSignatureIsAWrongFormat",
-       {{"lower.mcd", Concat(testing::Bytes("mc"), kText)}},
+       {{"lower.mcd", Concat(testing::TextBytes("mc"), kText)}},
        {"convert", "--to", "mcr", "lower.mcd"},
        1,
        {},
@@ -643,7 +643,7 @@ std::vector<CliCase> CheckCases() {
        std::nullopt,
        true},
       {"PspCardOneByteLong",
-       {{"long.vmp", Concat(testing::PspCardFile(kSavesCard), testing::Bytes("x"))}},
+       {{"long.vmp", Concat(testing::PspCardFile(kSavesCard), testing::TextBytes("x"))}},
        {"check", "long.vmp"},
        1,
        {"long.vmp: unknown format, 131201 bytes: a 128-byte header and not a whole card",

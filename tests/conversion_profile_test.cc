@@ -7,7 +7,7 @@
 namespace card_ferry {
 namespace {
 
-using testing::Bytes;
+using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
@@ -49,7 +49,7 @@ TEST(SaveDefaultFilenameTest, FixedNameForEpsxeTargetsOtherwiseTheProposedPath) 
 TEST(CheckSourceTest, AppliesEachProgramsTest) {
   const CardImage card = CardBytes(131072);
   const CardImage vgs = Concat(DocumentedVgsHeader(), card);
-  const CardImage junk = Bytes("not a card");
+  const CardImage junk = TextBytes("not a card");
   struct Case {
     const char* name;
     const ConversionProfile& profile;
@@ -79,7 +79,7 @@ TEST(ConvertImageTest, CopiesStripsOrAddsTheHeader) {
 }
 
 TEST(ConvertImageTest, TandrikThenSorrimelGivesTheCardBack) {
-  for (const CardImage& card : {CardBytes(131072), CardImage{}, Bytes("x")}) {
+  for (const CardImage& card : {CardBytes(131072), CardImage{}, TextBytes("x")}) {
     SCOPED_TRACE(card.size());
     EXPECT_EQ(ConvertImage(kSorrimel, ConvertImage(kTandrik, card)), card);
   }

@@ -15,7 +15,7 @@
 namespace card_ferry {
 namespace {
 
-using testing::Bytes;
+using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
@@ -125,7 +125,7 @@ class FaultyFileSystem final : public FileSystem {
 TEST(FileExistsTest, NeedsAFileWithAtLeastOneByte) {
   TempFolder folder;
   WriteBytes(folder.Path("empty.mcd"), {});
-  WriteBytes(folder.Path("one.mcd"), Bytes("M"));
+  WriteBytes(folder.Path("one.mcd"), TextBytes("M"));
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(folder.Path("missing.mcd")));
   EXPECT_FALSE(FileExists(folder.Path("empty.mcd")));
@@ -156,9 +156,9 @@ TEST(RunConvertTest, AWrongFormatIsShownAndNothingIsWritten) {
   CardImage vgs_with_other_header = Concat(DocumentedVgsHeader(), CardBytes(128));
   vgs_with_other_header[0x10] = 0x01;
   const Case cases[] = {
-      {"Marlune, lower-case mc", kMarlune, Concat(Bytes("mc"), CardBytes(128))},
+      {"Marlune, lower-case mc", kMarlune, Concat(TextBytes("mc"), CardBytes(128))},
       {"Quistor, a VGS file", kQuistor, Concat(DocumentedVgsHeader(), CardBytes(128))},
-      {"Quistor, one byte", kQuistor, Bytes("M")},
+      {"Quistor, one byte", kQuistor, TextBytes("M")},
       {"Sorrimel, a plain card", kSorrimel, CardBytes(131072)},
       {"Sorrimel, another header", kSorrimel, vgs_with_other_header},
   };
@@ -208,8 +208,8 @@ TEST(RunConvertTest, EachProgramWritesItsTargetByteForByte) {
        kEpsxeFilter,
        "Save ePSXe / PSEmu Pro Memory Card",
        true},
-      {"Tandrik, not a card at all", kTandrik, "notes.txt", Bytes("hello\r\n"), "notes.txt.mem",
-       Concat(DocumentedVgsHeader(), Bytes("hello\r\n")), "VGS Memory Card (*.mem)|*.mem",
+      {"Tandrik, not a card at all", kTandrik, "notes.txt", TextBytes("hello\r\n"), "notes.txt.mem",
+       Concat(DocumentedVgsHeader(), TextBytes("hello\r\n")), "VGS Memory Card (*.mem)|*.mem",
        "Save VGS Memory Card", false},
   };
   for (const Case& c : cases) {
@@ -242,7 +242,7 @@ TEST(RunConvertTest, CancellingTheSaveDialogTouchesNothing) {
 TEST(RunConvertTest, ALargerExistingTargetIsReplacedCompletely) {
   TempFolder folder;
   WriteBytes(folder.Path("game.mcd"), CardBytes(131072));
-  WriteBytes(folder.Path("old.mcr"), Bytes(std::string(200000, 'x')));
+  WriteBytes(folder.Path("old.mcr"), TextBytes(std::string(200000, 'x')));
   RecordingHost host(folder.Path("game.mcd"), folder.Path("old.mcr"));
   RunConvert(kMarlune, host);
   EXPECT_EQ(host.calls, Calls{"SaveDialog"});
@@ -274,7 +274,7 @@ TEST(RunConvertTest, AFailedWriteKeepsTheOldTargetAndSaysSo) {
       {"flush fails", Fault::kFlush},        {"close fails", Fault::kClose},
       {"publish fails", Fault::kPublish},
   };
-  const CardImage old_target = Bytes("the old target's content");
+  const CardImage old_target = TextBytes("the old target's content");
   for (const Case& c : cases) {
     for (bool target_is_source : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (target_is_source ? ", onto the source" : ""));
@@ -325,7 +325,7 @@ TEST(RunConvertCrashTest, AfterAnyStepTheTargetIsWholeOldOrWholeNew) {
       const CardImage new_bytes = ConvertImage(program.profile, source_bytes);
       const std::string source = "cards/source";
       const std::string target = target_is_source ? source : "cards/target";
-      const CardImage old_bytes = target_is_source ? source_bytes : Bytes("the old target");
+      const CardImage old_bytes = target_is_source ? source_bytes : TextBytes("the old target");
 
       // Once without a crash, to count the steps.
       std::size_t steps = 0;
@@ -391,7 +391,7 @@ TEST_P(RunConvertTargetFaultTest, TheTargetIsKeptAndTheUserTold) {
   if (fault == TargetFault::kFolderMissing) {
     target = folder.Path("no such folder/out.mcr");
   } else {
-    WriteBytes(target, Bytes("keep me"));
+    WriteBytes(target, TextBytes("keep me"));
   }
   std::optional<ReadOnlyFile> read_only;
   std::optional<LockedFile> locked;
@@ -409,7 +409,7 @@ TEST_P(RunConvertTargetFaultTest, TheTargetIsKeptAndTheUserTold) {
   EXPECT_EQ(host.calls, (Calls{"SaveDialog", "ShowWriteFailed"}));
   EXPECT_EQ(folder.Entries(), entries_before);
   if (fault != TargetFault::kFolderMissing) {
-    EXPECT_EQ(ReadBytes(target), Bytes("keep me"));
+    EXPECT_EQ(ReadBytes(target), TextBytes("keep me"));
   }
 }
 
@@ -465,7 +465,7 @@ TEST(RunConvertRealFaultTest, AFullDiskKeepsTheOldTarget) {
   std::string target = full_disk;
   target += (target.find('\\') != std::string::npos ? "\\" : "/");
   target += "full-disk-test.mem";
-  WriteBytes(target, Bytes("keep me"));
+  WriteBytes(target, TextBytes("keep me"));
   const std::vector<std::string> entries_before = testing::FolderEntries(full_disk);
 
   RecordingHost host(source, target);
@@ -475,7 +475,7 @@ TEST(RunConvertRealFaultTest, AFullDiskKeepsTheOldTarget) {
   std::remove(target.c_str());
 
   EXPECT_EQ(host.calls, (Calls{"SaveDialog", "ShowWriteFailed"}));
-  EXPECT_EQ(after, Bytes("keep me"));
+  EXPECT_EQ(after, TextBytes("keep me"));
   EXPECT_EQ(entries_after, entries_before);
   EXPECT_EQ(ReadBytes(source), CardBytes(4 << 20));
 }

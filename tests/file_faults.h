@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "card_conversion/status.h"
+#include "platform/status.h"
 
 namespace card_ferry::testing {
 

@@ -1,4 +1,4 @@
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,13 @@
 #include <chrono>
 #include <thread>
 
-#include "card_conversion/file_system_posix.h"
+#include "platform/file_system_posix.h"
 #endif
 
 namespace card_ferry {
 namespace {
 
-using testing::Bytes;
+using testing::TextBytes;
 using testing::CardBytes;
 using testing::MemoryFileSystem;
 using testing::ReadBytes;
@@ -88,9 +88,9 @@ TEST(ReadWholeFileTest, SaysWhyWhatIsNoFileCannotBeRead) {
   if (!fifo.why_not()) cases.push_back({fifo_entry.name, folder.Path("fifo"), fifo_entry.error});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CardImage image = Bytes("untouched");
+    CardImage image = TextBytes("untouched");
     EXPECT_EQ(SystemFileSystem().ReadWholeFile(c.path, 64, &image).error(), c.error);
-    EXPECT_EQ(image, Bytes("untouched"));
+    EXPECT_EQ(image, TextBytes("untouched"));
   }
 }
 
@@ -123,8 +123,8 @@ TEST(WriteFileSafelyTest, CreatesOrReplacesAndLeavesNothingElse) {
     const std::string path = folder.Path("out.mcr");
     ASSERT_TRUE(WriteFileSafely(*fs, path, CardBytes(1000)).ok());
     EXPECT_EQ(ReadBytes(path), CardBytes(1000));
-    ASSERT_TRUE(WriteFileSafely(*fs, path, Bytes("MC")).ok());
-    EXPECT_EQ(ReadBytes(path), Bytes("MC"));
+    ASSERT_TRUE(WriteFileSafely(*fs, path, TextBytes("MC")).ok());
+    EXPECT_EQ(ReadBytes(path), TextBytes("MC"));
     ASSERT_TRUE(WriteFileSafely(*fs, path, {}).ok());
     EXPECT_EQ(ReadBytes(path), CardImage{});
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mcr"});
@@ -137,7 +137,7 @@ TEST(WriteFileSafelyTest, WithoutReplacingAnExistingFileIsKept) {
     TempFolder folder;
     const std::string path = folder.Path("out.mcr");
     ASSERT_TRUE(WriteFileSafely(*fs, path, CardBytes(1000), IfExists::kFail).ok());
-    EXPECT_EQ(WriteFileSafely(*fs, path, Bytes("MC"), IfExists::kFail).error(), FileError::kExists);
+    EXPECT_EQ(WriteFileSafely(*fs, path, TextBytes("MC"), IfExists::kFail).error(), FileError::kExists);
     EXPECT_EQ(ReadBytes(path), CardBytes(1000));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mcr"});
   }
@@ -156,10 +156,10 @@ TEST(WriteFileSafelyTest, PublishingWithoutReplacingRefusesANameTakenMeanwhile) 
     ASSERT_TRUE(file->Write(mine.data(), mine.size()).ok());
     ASSERT_TRUE(file->Flush().ok());
     ASSERT_TRUE(file->Close().ok());
-    WriteBytes(path, Bytes("the other writer's"));
+    WriteBytes(path, TextBytes("the other writer's"));
     EXPECT_EQ(file->Publish(IfExists::kFail).error(), FileError::kExists);
     EXPECT_TRUE(file->Discard().ok());
-    EXPECT_EQ(ReadBytes(path), Bytes("the other writer's"));
+    EXPECT_EQ(ReadBytes(path), TextBytes("the other writer's"));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mcr"});
   }
 }
@@ -167,11 +167,11 @@ TEST(WriteFileSafelyTest, PublishingWithoutReplacingRefusesANameTakenMeanwhile) 
 TEST(WriteFileSafelyTest, AReadOnlyFileIsNotReplaced) {
   TempFolder folder;
   const std::string path = folder.Path("kept.mcr");
-  WriteBytes(path, Bytes("keep me"));
+  WriteBytes(path, TextBytes("keep me"));
   testing::ReadOnlyFile read_only(path);
   EXPECT_EQ(WriteFileSafely(SystemFileSystem(), path, CardBytes(128)).error(),
             FileError::kReadOnlyFile);
-  EXPECT_EQ(ReadBytes(path), Bytes("keep me"));
+  EXPECT_EQ(ReadBytes(path), TextBytes("keep me"));
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"kept.mcr"});
 }
 
@@ -204,7 +204,7 @@ TEST(WriteFileSafelyTest, ASymbolicLinkToAFileIsWrittenThrough) {
   TempFolder folder;
   std::filesystem::create_directory(folder.Path("shared"));
   const std::string file = (std::filesystem::path(folder.Path("shared")) / "card.mcr").string();
-  WriteBytes(file, Bytes("old"));
+  WriteBytes(file, TextBytes("old"));
   const std::string link = folder.Path("link.mcr");
   if (!testing::UnixShell("ln -s shared/card.mcr " + ShellPath(link)))
     GTEST_SKIP() << "no symbolic links here";
@@ -222,20 +222,20 @@ TEST(WriteFileSafelyTest, ASymbolicLinkToAFileIsWrittenThrough) {
 TEST(WriteFileSafelyTest, AHardLinkIsSplit) {
   TempFolder folder;
   const std::string card = folder.Path("card.mcr");
-  WriteBytes(card, Bytes("old"));
+  WriteBytes(card, TextBytes("old"));
   if (!testing::UnixShell("ln " + ShellPath(card) + " " + ShellPath(folder.Path("other.mcr")))) {
     GTEST_SKIP() << "no hard links here";
   }
   ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), card, CardBytes(1000)).ok());
   EXPECT_EQ(ReadBytes(card), CardBytes(1000));
-  EXPECT_EQ(ReadBytes(folder.Path("other.mcr")), Bytes("old"));
+  EXPECT_EQ(ReadBytes(folder.Path("other.mcr")), TextBytes("old"));
 }
 
 #ifdef _WIN32
 TEST(WriteFileSafelyTest, AReplacedFileKeepsItsAttributes) {
   TempFolder folder;
   const std::string path = folder.Path("card.mcr");
-  WriteBytes(path, Bytes("old"));
+  WriteBytes(path, TextBytes("old"));
   constexpr DWORD kAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), kAttributes));
   ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), path, CardBytes(1000)).ok());
@@ -252,7 +252,7 @@ TEST(WriteFileSafelyTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const std::string path = folder.Path("card.mcr");
-    WriteBytes(path, Bytes("old"));
+    WriteBytes(path, TextBytes("old"));
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     if (root) {
       ASSERT_EQ(::chown(path.c_str(), 1234, 2345), 0);
@@ -295,8 +295,8 @@ TEST(WriteFileSafelyTest, RemovesTheLeftoversOfEndedProcesses) {
   for (const auto& [name, fs] : PlatformFileSystems()) {
     SCOPED_TRACE(name);
     TempFolder folder;
-    for (const std::string& leftover : removed) WriteBytes(folder.Path(leftover), Bytes("x"));
-    for (const std::string& other : kept) WriteBytes(folder.Path(other), Bytes("x"));
+    for (const std::string& leftover : removed) WriteBytes(folder.Path(leftover), TextBytes("x"));
+    for (const std::string& other : kept) WriteBytes(folder.Path(other), TextBytes("x"));
     ASSERT_TRUE(WriteFileSafely(*fs, folder.Path("out.mcr"), CardBytes(10)).ok());
     std::vector<std::string> expected = kept;
     expected.push_back("out.mcr");
@@ -331,7 +331,7 @@ TEST(WriteFileSafelyTest, AnInterruptRemovesTheTemporary) {
     SCOPED_TRACE(strsignal(signal_number));
     TempFolder folder;
     const std::string target = folder.Path("out.mcr");
-    WriteBytes(target, Bytes("old"));
+    WriteBytes(target, TextBytes("old"));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -352,7 +352,7 @@ TEST(WriteFileSafelyTest, AnInterruptRemovesTheTemporary) {
     // 256 MiB take far longer to write than the signal takes to come.
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
         << "the process did not end by the signal";
-    EXPECT_EQ(ReadBytes(target), Bytes("old"));
+    EXPECT_EQ(ReadBytes(target), TextBytes("old"));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mcr"});
   }
 }
@@ -366,25 +366,25 @@ TEST(WriteFileSafelyStepsTest, WhatIsNoRegularFileIsRefusedBeforeAnythingIsMade)
     for (IfExists if_exists : {IfExists::kFail, IfExists::kReplace}) {
       MemoryFileSystem fs;
       fs.AddEntry("out.mcr", kind);
-      EXPECT_EQ(WriteFileSafely(fs, "out.mcr", Bytes("MC"), if_exists).error(), ErrorForKind(kind));
+      EXPECT_EQ(WriteFileSafely(fs, "out.mcr", TextBytes("MC"), if_exists).error(), ErrorForKind(kind));
       EXPECT_EQ(fs.steps(), std::vector<std::string>{"inspect out.mcr"});
     }
   }
   MemoryFileSystem fs;
   fs.AddLink("out.mcr", "nowhere.mcr");
-  EXPECT_EQ(WriteFileSafely(fs, "out.mcr", Bytes("MC")).error(), FileError::kIsDanglingLink);
+  EXPECT_EQ(WriteFileSafely(fs, "out.mcr", TextBytes("MC")).error(), FileError::kIsDanglingLink);
 }
 
 TEST(WriteFileSafelyStepsTest, ALinkedFileIsReplacedWhereItIs) {
   MemoryFileSystem fs;
-  fs.AddFile("shared/card.mcr", Bytes("old"));
+  fs.AddFile("shared/card.mcr", TextBytes("old"));
   fs.AddLink("emulator/card.mcr", "shared/card.mcr");
-  ASSERT_TRUE(WriteFileSafely(fs, "emulator/card.mcr", Bytes("MC new")).ok());
+  ASSERT_TRUE(WriteFileSafely(fs, "emulator/card.mcr", TextBytes("MC new")).ok());
   EXPECT_EQ(fs.steps(),
             (std::vector<std::string>{"inspect emulator/card.mcr", "create shared/card.mcr",
                                       "write shared/card.mcr", "flush shared/card.mcr",
                                       "close shared/card.mcr", "publish shared/card.mcr"}));
-  EXPECT_EQ(fs.Now(), (MemoryFileSystem::Files{{"shared/card.mcr", Bytes("MC new")}}));
+  EXPECT_EQ(fs.Now(), (MemoryFileSystem::Files{{"shared/card.mcr", TextBytes("MC new")}}));
 }
 
 TEST(WriteFileSafelyStepsTest, EachFailingStepIsReportedAndCleanedUp) {
@@ -392,26 +392,26 @@ TEST(WriteFileSafelyStepsTest, EachFailingStepIsReportedAndCleanedUp) {
        {Step::kInspect, Step::kCreate, Step::kWrite, Step::kFlush, Step::kClose, Step::kPublish}) {
     SCOPED_TRACE(testing::StepName(step));
     MemoryFileSystem fs;
-    fs.AddFile("out.mcr", Bytes("old"));
+    fs.AddFile("out.mcr", TextBytes("old"));
     fs.FailAt(step, Status(FileError::kDiskFull, 28));
-    const Status status = WriteFileSafely(fs, "out.mcr", Bytes("MC new"));
+    const Status status = WriteFileSafely(fs, "out.mcr", TextBytes("MC new"));
     EXPECT_EQ(status.error(), FileError::kDiskFull);
     EXPECT_EQ(status.platform_code(), 28);
-    EXPECT_EQ(fs.Now(), (MemoryFileSystem::Files{{"out.mcr", Bytes("old")}}));
+    EXPECT_EQ(fs.Now(), (MemoryFileSystem::Files{{"out.mcr", TextBytes("old")}}));
   }
 }
 
 TEST(WriteFileSafelyStepsTest, AReadOnlyFileOrOneNotToReplaceIsLeftAlone) {
   MemoryFileSystem read_only;
-  read_only.AddFile("out.mcr", Bytes("old"), /*read_only=*/true);
-  EXPECT_EQ(WriteFileSafely(read_only, "out.mcr", Bytes("MC")).error(), FileError::kReadOnlyFile);
+  read_only.AddFile("out.mcr", TextBytes("old"), /*read_only=*/true);
+  EXPECT_EQ(WriteFileSafely(read_only, "out.mcr", TextBytes("MC")).error(), FileError::kReadOnlyFile);
   MemoryFileSystem existing;
-  existing.AddFile("out.mcr", Bytes("old"));
-  EXPECT_EQ(WriteFileSafely(existing, "out.mcr", Bytes("MC"), IfExists::kFail).error(),
+  existing.AddFile("out.mcr", TextBytes("old"));
+  EXPECT_EQ(WriteFileSafely(existing, "out.mcr", TextBytes("MC"), IfExists::kFail).error(),
             FileError::kExists);
   for (const MemoryFileSystem* fs : {&read_only, &existing}) {
     EXPECT_EQ(fs->steps(), std::vector<std::string>{"inspect out.mcr"});
-    EXPECT_EQ(fs->Now(), (MemoryFileSystem::Files{{"out.mcr", Bytes("old")}}));
+    EXPECT_EQ(fs->Now(), (MemoryFileSystem::Files{{"out.mcr", TextBytes("old")}}));
   }
 }
 

@@ -93,7 +93,7 @@ class MemoryFileSystem::File final : public WritableFile {
   bool done_ = false;
 };
 
-void MemoryFileSystem::AddFile(const std::string& path, const CardImage& bytes, bool read_only) {
+void MemoryFileSystem::AddFile(const std::string& path, const Bytes& bytes, bool read_only) {
   auto inode = std::make_shared<Inode>();
   inode->bytes = inode->durable = bytes;
   inode->read_only = read_only;
@@ -150,7 +150,7 @@ std::optional<std::uint64_t> MemoryFileSystem::FileLength(const std::string& pat
 }
 
 Status MemoryFileSystem::ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                                       CardImage* image) {
+                                       Bytes* image) {
   if (Status status = Take(Step::kRead, path); !status.ok()) return status;
   const std::string file_path = Resolve(path);
   if (const auto entry = entries_.find(file_path); entry != entries_.end()) {
@@ -158,7 +158,7 @@ Status MemoryFileSystem::ReadWholeFile(const std::string& path, std::size_t spar
   }
   const auto found = names_.find(file_path);
   if (found == names_.end()) return Status(FileError::kNotFound);
-  const CardImage& bytes = found->second->bytes;
+  const Bytes& bytes = found->second->bytes;
   image->reserve(bytes.size() + spare_capacity);
   image->assign(bytes.begin(), bytes.end());
   return Status();

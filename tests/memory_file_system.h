@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry::testing {
 
@@ -21,10 +21,10 @@ const char* StepName(Step step);
 
 class MemoryFileSystem final : public FileSystem {
  public:
-  using Files = std::map<std::string, CardImage>;
+  using Files = std::map<std::string, Bytes>;
 
   // A file whose bytes are on the disk already.
-  void AddFile(const std::string& path, const CardImage& bytes, bool read_only = false);
+  void AddFile(const std::string& path, const Bytes& bytes, bool read_only = false);
   // An entry that is not a regular file: a folder, a pipe, a device...
   void AddEntry(const std::string& path, EntryKind kind);
   // A symbolic link to another path of this file system.
@@ -51,7 +51,7 @@ class MemoryFileSystem final : public FileSystem {
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override;
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       CardImage* image) override;
+                       Bytes* image) override;
   Status Inspect(const std::string& path, EntryInfo* info) override;
   Status CreateFileBeside(const std::string& file_path,
                           std::unique_ptr<WritableFile>* file) override;
@@ -60,8 +60,8 @@ class MemoryFileSystem final : public FileSystem {
   class File;
   friend class File;
   struct Inode {
-    CardImage bytes;    // as written
-    CardImage durable;  // as last flushed
+    Bytes bytes;    // as written
+    Bytes durable;  // as last flushed
     bool read_only = false;
     std::uint64_t number = 0;
   };

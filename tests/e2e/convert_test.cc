@@ -217,9 +217,9 @@ std::vector<WrongFormatCase> WrongFormatCases() {
   const CardImage vgs = Concat(header, card);
   return {
       {{"LowerCaseSignature", &Marlune()}, WithByte(WithByte(card, 0, 'm'), 1, 'c')},
-      {{"OneByte", &Marlune()}, Bytes("M")},
+      {{"OneByte", &Marlune()}, TextBytes("M")},
       {{"MixedCaseSignature", &Quistor()}, WithByte(card, 1, 'c')},
-      {{"SignatureNotAtTheStart", &Quistor()}, Concat(Bytes("xx"), card)},
+      {{"SignatureNotAtTheStart", &Quistor()}, Concat(TextBytes("xx"), card)},
       {{"HeaderDiffersAt0x20", &Sorrimel()}, WithByte(vgs, 0x20, 1)},
       {{"HeaderValue1At0x10", &Sorrimel()}, WithByte(WithByte(vgs, 0x10, 1), 0x11, 0)},
       {{"SixtyThreeHeaderBytes", &Sorrimel()}, CardImage(header.begin(), header.end() - 1)},
@@ -266,7 +266,7 @@ TEST_P(ConversionTest, WritesExactlyTheConvertedCard) {
 std::vector<ConversionCase> ConversionCases() {
   const CardImage card = CardBytes(kCardSize);
   const CardImage header = DocumentedVgsHeader();
-  const CardImage not_a_card = Bytes("not a memory card at all\r\n\0\xff"s);
+  const CardImage not_a_card = TextBytes("not a memory card at all\r\n\0\xff"s);
   return {
       {{"Card", &Marlune()}, L"card.mcd", card, L"card.mcr", card},
       {{"NameWithoutExtensionStaysAsTyped", &Marlune()}, L"card.mcd", card, L"converted", card},

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry::e2e {
 namespace {

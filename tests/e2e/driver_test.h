@@ -22,7 +22,7 @@
 
 namespace card_ferry::e2e {
 
-using card_ferry::testing::Bytes;
+using card_ferry::testing::TextBytes;
 using card_ferry::testing::CardBytes;
 using card_ferry::testing::Concat;
 using card_ferry::testing::DocumentedVgsHeader;

@@ -215,7 +215,7 @@ TEST_P(MessageIconOnScreenTest, ShowsTheIcon) {
   HWND box = nullptr;
   switch (GetParam().message) {
     case Message::kWrongFormat:
-      ASSERT_TRUE(WriteFileBytes(source_, Bytes("not a card")));
+      ASSERT_TRUE(WriteFileBytes(source_, TextBytes("not a card")));
       TypeSource(source_);
       PressConvert();
       box = ExpectMessage(kWrongFormat);
@@ -229,7 +229,7 @@ TEST_P(MessageIconOnScreenTest, ShowsTheIcon) {
     }
     case Message::kWriteFailed: {
       const std::wstring target = folder().Path(L"old" + program().target_extension);
-      ASSERT_TRUE(WriteFileBytes(target, Bytes("old")));
+      ASSERT_TRUE(WriteFileBytes(target, TextBytes("old")));
       ASSERT_TRUE(SetReadOnly(target, true));
       box = ConvertTo(target, kWriteFailed);
       break;

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 #include "tests/e2e/wine_settings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry::e2e {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "card_conversion/card_image.h"
-#include "card_conversion/unique_handle.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry::e2e {
 

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <utility>
 
-#include "card_conversion/file_system.h"
-#include "card_conversion/file_system_posix.h"
-#include "card_conversion/read_exactly.h"
-#include "card_conversion/unique_handle.h"
+#include "platform/file_system.h"
+#include "platform/file_system_posix.h"
+#include "platform/read_exactly.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry {
 namespace {
@@ -349,7 +349,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       CardImage* image) override {
+                       Bytes* bytes) override {
     if (path.empty()) return Status(FileError::kNotFound);
     // Looked at before it is opened: opening a device or a pipe can block
     // or have effects of its own.
@@ -369,7 +369,7 @@ class PosixFileSystem final : public FileSystem {
       *got = static_cast<std::size_t>(read);
       return Status();
     };
-    return ReadExactly(static_cast<std::uint64_t>(st.st_size), spare_capacity, read_some, image);
+    return ReadExactly(static_cast<std::uint64_t>(st.st_size), spare_capacity, read_some, bytes);
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {

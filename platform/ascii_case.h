@@ -1,8 +1,8 @@
 // Letter case of ASCII only. Paths and names here are in the ANSI code page
 // or UTF-8, so only the 26 ASCII letters are folded: a byte of a multi-byte
 // character never compares equal to one of them.
-#ifndef CARD_CONVERSION_ASCII_CASE_H_
-#define CARD_CONVERSION_ASCII_CASE_H_
+#ifndef PLATFORM_ASCII_CASE_H_
+#define PLATFORM_ASCII_CASE_H_
 
 #include <cstddef>
 #include <string_view>
@@ -23,4 +23,4 @@ constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_ASCII_CASE_H_
+#endif  // PLATFORM_ASCII_CASE_H_

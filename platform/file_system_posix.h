@@ -1,12 +1,12 @@
 // The POSIX file system with a choice that SystemFileSystem() makes for
 // itself: whether new files start without a name. Tests take the other
 // choice to run the path that file systems without anonymous files take.
-#ifndef CARD_CONVERSION_FILE_SYSTEM_POSIX_H_
-#define CARD_CONVERSION_FILE_SYSTEM_POSIX_H_
+#ifndef PLATFORM_FILE_SYSTEM_POSIX_H_
+#define PLATFORM_FILE_SYSTEM_POSIX_H_
 
 #include <memory>
 
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry {
 
@@ -19,4 +19,4 @@ std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries);
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_FILE_SYSTEM_POSIX_H_
+#endif  // PLATFORM_FILE_SYSTEM_POSIX_H_

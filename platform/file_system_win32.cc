@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "card_conversion/ascii_case.h"
-#include "card_conversion/file_system.h"
-#include "card_conversion/read_exactly.h"
-#include "card_conversion/unique_handle.h"
+#include "platform/ascii_case.h"
+#include "platform/file_system.h"
+#include "platform/read_exactly.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry {
 namespace {
@@ -289,7 +289,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       CardImage* image) override {
+                       Bytes* bytes) override {
     if (path.empty()) return Status(FileError::kNotFound);
     // Readers may share; writers may not, so the file cannot change under us.
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -320,7 +320,7 @@ class Win32FileSystem final : public FileSystem {
       *got = read;
       return Status();
     };
-    return ReadExactly(static_cast<std::uint64_t>(size.QuadPart), spare_capacity, read_some, image);
+    return ReadExactly(static_cast<std::uint64_t>(size.QuadPart), spare_capacity, read_some, bytes);
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {

@@ -1,7 +1,7 @@
 // Shared by the platform file systems: the allocation and the read loop of
 // ReadWholeFile, which only the system call differs in.
-#ifndef CARD_CONVERSION_READ_EXACTLY_H_
-#define CARD_CONVERSION_READ_EXACTLY_H_
+#ifndef PLATFORM_READ_EXACTLY_H_
+#define PLATFORM_READ_EXACTLY_H_
 
 #include <cstdint>
 #include <limits>
@@ -9,37 +9,37 @@
 #include <stdexcept>
 #include <utility>
 
-#include "card_conversion/card_image.h"
-#include "card_conversion/status.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
 
 namespace card_ferry {
 
-// Reads exactly length bytes into *image, with spare_capacity more reserved
+// Reads exactly length bytes into *bytes, with spare_capacity more reserved
 // behind them. read_some(buffer, n, &got) reads at most n bytes and sets got
 // to how many it read, 0 when the file ends early; it gives the system's
 // Status. Fails with kTooLarge when the file cannot be held in memory and
-// kShortRead when it yields fewer than length bytes; *image is then
+// kShortRead when it yields fewer than length bytes; *bytes is then
 // untouched.
 template <typename ReadSome>
 Status ReadExactly(std::uint64_t length, std::size_t spare_capacity, ReadSome read_some,
-                   CardImage* image) {
+                   Bytes* bytes) {
   if (length > std::numeric_limits<std::size_t>::max() - spare_capacity) {
     return Status(FileError::kTooLarge);
   }
   try {
-    CardImage bytes;
-    bytes.reserve(static_cast<std::size_t>(length) + spare_capacity);
-    bytes.resize(static_cast<std::size_t>(length));
+    Bytes read;
+    read.reserve(static_cast<std::size_t>(length) + spare_capacity);
+    read.resize(static_cast<std::size_t>(length));
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < read.size()) {
       std::size_t got = 0;
-      if (Status status = read_some(bytes.data() + done, bytes.size() - done, &got); !status.ok()) {
+      if (Status status = read_some(read.data() + done, read.size() - done, &got); !status.ok()) {
         return status;
       }
       if (got == 0) return Status(FileError::kShortRead);
       done += got;
     }
-    *image = std::move(bytes);
+    *bytes = std::move(read);
     return Status();
   } catch (const std::bad_alloc&) {
     return Status(FileError::kTooLarge);  // a 32-bit process runs out of address space near 1 GiB
@@ -50,4 +50,4 @@ Status ReadExactly(std::uint64_t length, std::size_t spare_capacity, ReadSome re
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_READ_EXACTLY_H_
+#endif  // PLATFORM_READ_EXACTLY_H_

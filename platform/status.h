@@ -2,8 +2,8 @@
 // person can act on, with the platform's own error code kept beside it. Only
 // cardferry puts a Status into words; the four programs show their fixed
 // messages whatever the kind.
-#ifndef CARD_CONVERSION_STATUS_H_
-#define CARD_CONVERSION_STATUS_H_
+#ifndef PLATFORM_STATUS_H_
+#define PLATFORM_STATUS_H_
 
 namespace card_ferry {
 
@@ -53,4 +53,4 @@ class [[nodiscard]] Status {
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_STATUS_H_
+#endif  // PLATFORM_STATUS_H_

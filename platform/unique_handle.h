@@ -1,8 +1,8 @@
 // A move-only owner for the platform's handles: one template, one alias per
 // kind of handle (Win32 handles and GDI objects, POSIX file descriptors).
 // Copying is deleted, because a copy would mean a double close.
-#ifndef CARD_CONVERSION_UNIQUE_HANDLE_H_
-#define CARD_CONVERSION_UNIQUE_HANDLE_H_
+#ifndef PLATFORM_UNIQUE_HANDLE_H_
+#define PLATFORM_UNIQUE_HANDLE_H_
 
 #ifdef _WIN32
 #include <windows.h>
@@ -68,4 +68,4 @@ using UniqueFd = UniqueHandle<int, FdTraits>;
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_UNIQUE_HANDLE_H_
+#endif  // PLATFORM_UNIQUE_HANDLE_H_

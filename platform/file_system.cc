@@ -1,4 +1,4 @@
-#include "card_conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace card_ferry {
 
@@ -23,7 +23,7 @@ FileError ErrorForKind(EntryKind kind) {
   return FileError::kNotRegularFile;
 }
 
-Status WriteFileSafely(FileSystem& fs, const std::string& path, const CardImage& image,
+Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
                        IfExists if_exists) {
   EntryInfo target;
   if (Status status = fs.Inspect(path, &target); !status.ok()) return status;
@@ -41,7 +41,7 @@ Status WriteFileSafely(FileSystem& fs, const std::string& path, const CardImage&
 
   std::unique_ptr<WritableFile> file;
   if (Status status = fs.CreateFileBeside(file_path, &file); !status.ok()) return status;
-  Status status = file->Write(image.data(), image.size());
+  Status status = file->Write(bytes.data(), bytes.size());
   if (status.ok()) status = file->Flush();
   const Status closed = file->Close();  // closed even after a failed write
   if (status.ok()) status = closed;

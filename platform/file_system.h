@@ -2,8 +2,8 @@
 // need, behind one small interface. The platform's implementation (Win32 or
 // POSIX, chosen at build time) is SystemFileSystem(); tests put an in-memory
 // or a fault-injecting one in its place.
-#ifndef CARD_CONVERSION_FILE_SYSTEM_H_
-#define CARD_CONVERSION_FILE_SYSTEM_H_
+#ifndef PLATFORM_FILE_SYSTEM_H_
+#define PLATFORM_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "card_conversion/card_image.h"
-#include "card_conversion/status.h"
+#include "platform/bytes.h"
+#include "platform/status.h"
 
 namespace card_ferry {
 
@@ -89,12 +89,12 @@ class FileSystem {
   // The length of the named file, or nothing when it cannot be determined.
   virtual std::optional<std::uint64_t> FileLength(const std::string& path) = 0;
 
-  // Reads the whole named regular file into *image with spare_capacity extra
-  // bytes reserved behind it. On failure *image is untouched and the Status
+  // Reads the whole named regular file into *bytes with spare_capacity extra
+  // bytes reserved behind it. On failure *bytes is untouched and the Status
   // says why: no such file, a folder, a pipe or a device, no access, too
   // large to be held in memory, fewer bytes than its length.
   virtual Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                               CardImage* image) = 0;
+                               Bytes* bytes) = 0;
 
   // What the name leads to, without changing anything. A missing name is
   // success with EntryKind::kMissing; a failure means it could not be told.
@@ -118,8 +118,8 @@ FileSystem& SystemFileSystem();
 // programs, once at their start.
 void RemoveTemporaryOnInterrupt();
 
-// Writes image to path so that path holds either its old content or exactly
-// the image, never anything else: the bytes go to a new file in the same
+// Writes bytes to path so that path holds either its old content or exactly
+// those bytes, never anything else: the bytes go to a new file in the same
 // folder, are flushed, and that file is then published at path in one step.
 // Only a regular file is ever replaced: a folder, pipe, socket, device or
 // dangling link at path is refused, and so is a read-only file. A symbolic
@@ -127,9 +127,9 @@ void RemoveTemporaryOnInterrupt();
 // With IfExists::kFail an existing path is refused as well, also when it
 // appears while the bytes are written. On failure nothing is left behind,
 // path is untouched, and the Status says why.
-Status WriteFileSafely(FileSystem& fs, const std::string& path, const CardImage& image,
+Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
                        IfExists if_exists = IfExists::kReplace);
 
 }  // namespace card_ferry
 
-#endif  // CARD_CONVERSION_FILE_SYSTEM_H_
+#endif  // PLATFORM_FILE_SYSTEM_H_
