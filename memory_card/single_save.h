@@ -9,12 +9,11 @@
 #ifndef MEMORY_CARD_SINGLE_SAVE_H_
 #define MEMORY_CARD_SINGLE_SAVE_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "card_conversion/card_image.h"
 #include "memory_card/card_check.h"
+#include "memory_card/refusal.h"
 
 namespace card_ferry {
 
@@ -28,16 +27,10 @@ struct SingleSave {
   int BlockCount() const { return static_cast<int>(blocks.size() / kBlockSize); }
 };
 
-// A save, or why there is none, in a sentence for a person.
-struct SingleSaveOutcome {
-  std::optional<SingleSave> save;
-  std::string refusal;
-};
-
-// Takes a save off the card image whose check is given. Only a complete
-// save can be taken, deleted or not; its directory frame is the card's,
-// marked in use and sealed.
-SingleSaveOutcome TakeSave(const CardImage& card, const CardSave& save);
+// Takes a save off the card image whose check is given, into *taken. Only
+// a complete save can be taken, deleted or not; its directory frame is the
+// card's, marked in use and sealed. On a refusal *taken is untouched.
+Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken);
 
 // The bytes of a .mcs file, and of a raw save.
 CardImage McsFile(const SingleSave& save);
@@ -48,22 +41,7 @@ CardImage RawSave(const SingleSave& save);
 // name is file_name (without its folder). Anything else is refused. A card
 // file is told apart by the caller, who knows the containers
 // (card_containers/card_file.h).
-SingleSaveOutcome ReadSingleSave(const CardImage& file, const std::string& file_name);
-
-enum class PutRefusal {
-  kNone,
-  kDamagedCard,  // the check found damage to the card's structure
-  kSameName,     // a save in use has the same name, and replacing was not asked for
-  kNoRoom,       // fewer free blocks than the save has
-};
-
-struct PutOutcome {
-  PutRefusal refusal = PutRefusal::kNone;
-  std::vector<int> blocks;  // the blocks the save went into, in the order of its chain
-  std::string damage;       // kDamagedCard: the check's warning about it
-  int same_name_block = 0;  // kSameName: the first block of the save of that name
-  int room = 0;             // kNoRoom: the blocks there are room for
-};
+Refusal ReadSingleSave(const Bytes& file, const std::string& file_name, SingleSave* save);
 
 // Puts the save on the card image: into free blocks (blocks never used
 // first, then those of deleted saves that cannot be brought back, then the
@@ -71,8 +49,11 @@ struct PutOutcome {
 // first and every frame sealed. With replace, saves in use of the same name
 // give their blocks first, in their chain's order, and what the new save
 // does not take of them is marked deleted. Every other byte of the image
-// stays as it was; on a refusal the image is not changed at all.
-PutOutcome PutSave(CardImage* card, const SingleSave& save, bool replace);
+// stays as it was; on a refusal the image is not changed at all. Refused:
+// a card whose structure is damaged (kDamagedCard), a save of the same
+// name without replace (kSameName), too few free blocks (kNoRoom). *blocks
+// gets the blocks the save went into, in the order of its chain.
+Refusal PutSave(CardImage* card, const SingleSave& save, bool replace, std::vector<int>* blocks);
 
 }  // namespace card_ferry
 

@@ -27,6 +27,11 @@ Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& byt
                        IfExists if_exists) {
   EntryInfo target;
   if (Status status = fs.Inspect(path, &target); !status.ok()) return status;
+  return WriteFileSafely(fs, path, bytes, if_exists, target);
+}
+
+Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
+                       IfExists if_exists, const EntryInfo& target) {
   // An early, friendly refusal; the publish below refuses once more in the
   // same step as it writes the name, where no other writer can come between.
   if (target.kind == EntryKind::kRegularFile) {

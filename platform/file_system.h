@@ -129,6 +129,10 @@ void RemoveTemporaryOnInterrupt();
 // path is untouched, and the Status says why.
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
                        IfExists if_exists = IfExists::kReplace);
+// The same, for a caller that has just inspected path itself: target is
+// what Inspect said of it, and is not asked again.
+Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
+                       IfExists if_exists, const EntryInfo& target);
 
 }  // namespace card_ferry
 

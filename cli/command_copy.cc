@@ -1,0 +1,68 @@
+// cardferry copy: one save from a card onto another, whatever kinds of card
+// files they are. The target card is written once, with the safe write.
+#include <vector>
+
+#include "cli/card_io.h"
+#include "cli/command.h"
+#include "cli/save_lookup.h"
+#include "memory_card/card_text.h"
+
+namespace card_ferry::cli {
+namespace {
+
+class CopyCommand final : public Command {
+ public:
+  void Define(CLI::App& command) override {
+    command.add_option("source", source_card_, "The card to copy from")
+        ->required()
+        ->type_name("SOURCE_CARD");
+    command
+        .add_option("save", save_, "The save: its first block, or its name as check shows it")
+        ->required()
+        ->type_name("SAVE");
+    command.add_option("target", target_card_, "The card to copy onto")
+        ->required()
+        ->type_name("TARGET_CARD");
+    command.add_flag("--replace", replace_, "Replace a save of the same name on it");
+  }
+
+  int Run(const CommandIo& io) override {
+    SingleSave save;
+    int first_block = 0;
+    if (Refusal refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
+        !refusal.ok()) {
+      io.Fail(source_card_, refusal);
+      return kExitFailure;
+    }
+    CardFile card;
+    if (Refusal refusal = ReadCardAt(io.fs, target_card_, &card); !refusal.ok()) {
+      io.Fail(target_card_, refusal);
+      return kExitFailure;
+    }
+    std::vector<int> blocks;
+    if (Refusal refusal = PutSave(&card.image, save, replace_, &blocks); !refusal.ok()) {
+      io.Fail(target_card_, refusal);
+      return kExitFailure;
+    }
+    for (int block : blocks) ClearDexDriveComment(&card, block);
+    if (Refusal refusal = WriteCardAt(io.fs, target_card_, card); !refusal.ok()) {
+      io.Fail(target_card_, refusal);
+      return kExitFailure;
+    }
+    io.out << source_card_ << " block " << first_block << " -> " << target_card_ << ", "
+           << BlocksText(blocks) << std::endl;
+    return kExitSuccess;
+  }
+
+ private:
+  std::string source_card_;
+  std::string save_;
+  std::string target_card_;
+  bool replace_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCopyCommand() { return std::make_unique<CopyCommand>(); }
+
+}  // namespace card_ferry::cli
