@@ -103,7 +103,7 @@ class ConvertCommand final : public Command {
     }
     // The source has been read whole, so the target may be the source itself.
     if (Status status =
-            WriteFileSafely(io.fs, target, converted.bytes, IfExistsFor(force_), existing);
+            WriteFileSafely(io.fs, target, converted.bytes, IfExistsFor(force_), &existing);
         !status.ok()) {
       return io.Fail(target, Refusal::Write(status));
     }

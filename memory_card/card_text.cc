@@ -31,7 +31,7 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-std::string CountText(std::size_t n, std::string_view one, std::string_view many) {
+std::string CountText(std::uint64_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 

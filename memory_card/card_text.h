@@ -26,7 +26,7 @@ std::string PrintableText(const std::uint8_t* begin, const std::uint8_t* end);
 std::string Hex(unsigned value, int digits);
 
 // "1 block", "3 blocks": the number, a space and the word that fits it.
-std::string CountText(std::size_t n, std::string_view one, std::string_view many);
+std::string CountText(std::uint64_t n, std::string_view one, std::string_view many);
 
 // "block 4"; "the save in block 4".
 std::string BlockName(int block);
