@@ -92,8 +92,22 @@ int RunCardFerry(const std::vector<std::string>& args, FileSystem& fs, std::ostr
     commands.push_back({sub, std::move(command)});
   }
 
+  // Everything after "--" is a file, and so is every argument before it that
+  // is no option. CLI11 would hand what follows the mark to the program
+  // itself once a list of files has one, so for a command that ends in a
+  // list the mark and what follows it go straight to that list.
+  const CommandEntry* entry = args.size() > 1 ? FindCommand(args[1]) : nullptr;
+  std::vector<std::string>* file_list = nullptr;
+  if (entry) {
+    for (Defined& defined : commands) {
+      if (defined.app->get_name() == entry->name) file_list = defined.command->FileList();
+    }
+  }
+  std::size_t end = args.size();
+  if (file_list) end = std::find(args.begin() + 2, args.end(), "--") - args.begin();
+
   std::vector<const char*> argv = {"cardferry"};
-  for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
+  for (std::size_t i = 1; i < end; ++i) argv.push_back(args[i].c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
@@ -103,7 +117,15 @@ int RunCardFerry(const std::vector<std::string>& args, FileSystem& fs, std::ostr
 
   const CommandIo io{fs, out, err};
   for (Defined& defined : commands) {
-    if (defined.app->parsed()) return defined.command->Run(io);
+    if (!defined.app->parsed()) continue;
+    if (file_list) {
+      if (end < args.size()) file_list->insert(file_list->end(), args.begin() + end + 1, args.end());
+      if (file_list->empty()) {
+        err << "cardferry: files is required\n" << kSeeHelp << std::endl;
+        return kExitUsage;
+      }
+    }
+    return defined.command->Run(io);
   }
   return kExitUsage;  // unreachable: one command is required
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -39,6 +40,10 @@ class Command {
   virtual void Define(CLI::App& command) = 0;
   // Runs the parsed command; gives the exit status.
   virtual int Run(const CommandIo& io) = 0;
+  // The command's list of files, for a command that ends in one: what
+  // follows "--" on the command line is appended to it, and it must not be
+  // empty. Null for a command of fixed arguments.
+  virtual std::vector<std::string>* FileList() { return nullptr; }
 };
 
 // What a --force flag asks of the safe write.

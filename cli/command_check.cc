@@ -13,7 +13,7 @@ namespace {
 class CheckCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
-    command.add_option("files", paths_, "The cards to check")->required()->type_name("FILE");
+    command.add_option("files", paths_, "The cards to check")->type_name("FILE");
     command.add_flag("--json", json_,
                      "Print one JSON array with an object for each card instead of the text "
                      "report (see cardferry(1) for its fields)");
@@ -40,6 +40,8 @@ class CheckCommand final : public Command {
     if (json_) io.out << ReportJson(reports) << std::flush;
     return all_healthy ? kExitSuccess : kExitFailure;
   }
+
+  std::vector<std::string>* FileList() override { return &paths_; }
 
  private:
   std::vector<std::string> paths_;

@@ -48,7 +48,7 @@ class ConvertCommand final : public Command {
             ->check(NotEmpty("file"));
     out_dir->excludes(out_file);
     command.add_flag("-f,--force", force_, "Replace outputs that exist already");
-    command.add_option("files", sources_, "The cards to convert")->required()->type_name("FILE");
+    command.add_option("files", sources_, "The cards to convert")->type_name("FILE");
   }
 
   int Run(const CommandIo& io) override {
@@ -69,6 +69,8 @@ class ConvertCommand final : public Command {
     for (const std::string& source : sources_) all_worked = Convert(io, source) && all_worked;
     return all_worked ? kExitSuccess : kExitFailure;
   }
+
+  std::vector<std::string>* FileList() override { return &sources_; }
 
  private:
   bool Convert(const CommandIo& io, const std::string& source) {

@@ -19,7 +19,7 @@ class ImportCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
     command.add_option("card", card_, "The card")->required()->type_name("CARD");
-    command.add_option("files", files_, "The saves to put on it")->required()->type_name("FILE");
+    command.add_option("files", files_, "The saves to put on it")->type_name("FILE");
     command.add_flag("--replace", replace_, "Replace a save of the same name on the card");
   }
 
@@ -65,6 +65,8 @@ class ImportCommand final : public Command {
     for (const std::string& line : lines) io.out << line << std::endl;
     return kExitSuccess;
   }
+
+  std::vector<std::string>* FileList() override { return &files_; }
 
  private:
   static Refusal ReadSave(FileSystem& fs, const std::string& file, SingleSave* save) {
