@@ -57,7 +57,7 @@ std::string SaveText(const ReportSave& save) {
 }  // namespace
 
 std::string ReportText(const CardReport& report) {
-  const std::string& path = report.path;
+  const std::string path = TerminalText(report.path);
   std::string text = path + ": " + report.kind + ", " + SizeText(report) + "\n";
   for (const ReportNote& note : report.notes) text += "  note: " + note.text + "\n";
   text += "  directory: " + DirectoryText(report) + "\n";

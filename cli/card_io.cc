@@ -22,6 +22,16 @@ Refusal ReadCardAt(FileSystem& fs, const std::string& path, CardFile* card) {
   return Refusal();
 }
 
+Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* card) {
+  if (Refusal refusal = ReadCardAt(fs, path, card); !refusal.ok()) return refusal;
+  if (!card->container->Writable()) {
+    Refusal refusal(RefusalKind::kContainerNotWritable);
+    refusal.text = std::string(card->container->write_refusal);
+    return refusal;
+  }
+  return Refusal();
+}
+
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card) {
   Bytes file;
   if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {

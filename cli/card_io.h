@@ -19,6 +19,11 @@ Refusal ReadFileAt(FileSystem& fs, const std::string& path, Bytes* bytes);
 // Reads the card file at path, of any container that cardferry knows.
 Refusal ReadCardAt(FileSystem& fs, const std::string& path, CardFile* card);
 
+// Reads the card file at path to change it: a card in a container that
+// cardferry does not write is refused for that first, before anything else
+// about the change is weighed.
+Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* card);
+
 // Writes the card's image in the container it was read from, with the safe
 // write: path holds its old bytes or exactly the new ones. A container that
 // cardferry does not write is refused with its reason, and nothing is

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "memory_card/card_text.h"
 
 namespace card_ferry::cli {
 namespace {
@@ -56,7 +57,7 @@ bool RefuseUnknownCommand(const std::vector<std::string>& args, std::ostream& er
     const std::size_t distance = EditDistance(word, kCommands[i].name);
     if (distance < best) best = distance, nearest = &kCommands[i];
   }
-  err << "cardferry: '" << word << "' is not a command";
+  err << "cardferry: '" << TerminalText(word) << "' is not a command";
   if (nearest) err << "; did you mean '" << nearest->name << "'?";
   err << "\n" << kSeeHelp << std::endl;
   return true;

@@ -1,12 +1,13 @@
 #include "cli/command.h"
 
+#include "memory_card/card_text.h"
 #include "memory_card/card_wording.h"
 #include "platform/status_text.h"
 
 namespace card_ferry::cli {
 
 bool CommandIo::Fail(const std::string& path, const std::string& message) const {
-  err << "cardferry: " << path << ": " << message << std::endl;
+  err << "cardferry: " << TerminalText(path) << ": " << message << std::endl;
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include "card_containers/convert_card.h"
 #include "cli/card_io.h"
 #include "cli/command.h"
+#include "memory_card/card_text.h"
 #include "cli/path_text.h"
 
 namespace card_ferry::cli {
@@ -99,8 +100,9 @@ class ConvertCommand final : public Command {
     if (existing.kind == EntryKind::kRegularFile) {
       const auto written = written_.find(existing.id);
       if (written != written_.end()) {
-        return io.Fail(target, "File was written from " + written->second + " in this run; " +
-                                   source + " is not converted over it.");
+        return io.Fail(target, "File was written from " + TerminalText(written->second) +
+                                   " in this run; " + TerminalText(source) +
+                                   " is not converted over it.");
       }
     }
     // The source has been read whole, so the target may be the source itself.
@@ -113,7 +115,7 @@ class ConvertCommand final : public Command {
     if (io.fs.Inspect(target, &written).ok() && written.kind == EntryKind::kRegularFile) {
       written_[written.id] = source;
     }
-    io.out << source << " -> " << target << std::endl;
+    io.out << TerminalText(source) << " -> " << TerminalText(target) << std::endl;
     return true;
   }
 

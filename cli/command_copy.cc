@@ -27,16 +27,18 @@ class CopyCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
+    // The card to change first: one that cannot be written is refused
+    // before the save is even looked for.
+    CardFile card;
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &card); !refusal.ok()) {
+      io.Fail(target_card_, refusal);
+      return kExitFailure;
+    }
     SingleSave save;
     int first_block = 0;
     if (Refusal refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
         !refusal.ok()) {
       io.Fail(source_card_, refusal);
-      return kExitFailure;
-    }
-    CardFile card;
-    if (Refusal refusal = ReadCardAt(io.fs, target_card_, &card); !refusal.ok()) {
-      io.Fail(target_card_, refusal);
       return kExitFailure;
     }
     std::vector<int> blocks;
@@ -49,7 +51,8 @@ class CopyCommand final : public Command {
       io.Fail(target_card_, refusal);
       return kExitFailure;
     }
-    io.out << source_card_ << " block " << first_block << " -> " << target_card_ << ", "
+    io.out << TerminalText(source_card_) << " block " << first_block << " -> "
+           << TerminalText(target_card_) << ", "
            << BlocksText(blocks) << std::endl;
     return kExitSuccess;
   }

@@ -1,6 +1,7 @@
 // cardferry export: one save into a single-save file, a .mcs file or a raw
 // save. The card is not changed.
 #include "cli/command.h"
+#include "memory_card/card_text.h"
 #include "cli/path_text.h"
 #include "cli/save_lookup.h"
 #include "platform/ascii_case.h"
@@ -44,7 +45,8 @@ class ExportCommand final : public Command {
       io.Fail(target, Refusal::Write(status));
       return kExitFailure;
     }
-    io.out << card_ << " block " << first_block << " -> " << target << std::endl;
+    io.out << TerminalText(card_) << " block " << first_block << " -> " << TerminalText(target)
+           << std::endl;
     return kExitSuccess;
   }
 

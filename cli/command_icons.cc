@@ -4,6 +4,7 @@
 
 #include "cli/card_io.h"
 #include "cli/command.h"
+#include "memory_card/card_text.h"
 #include "cli/path_text.h"
 #include "cli/png_image.h"
 #include "memory_card/card_check.h"
@@ -94,9 +95,9 @@ class IconsCommand final : public Command {
         all_written = io.Fail(target, WriteFailureText(status));
         continue;
       }
-      io.out << from << " -> " << target << std::endl;
+      io.out << TerminalText(from) << " -> " << TerminalText(target) << std::endl;
     }
-    if (!any_save) io.out << card_ << ": no saves" << std::endl;
+    if (!any_save) io.out << TerminalText(card_) << ": no saves" << std::endl;
     return all_written ? kExitSuccess : kExitFailure;
   }
 

@@ -25,7 +25,7 @@ class ImportCommand final : public Command {
 
   int Run(const CommandIo& io) override {
     CardFile card;
-    if (Refusal refusal = ReadCardAt(io.fs, card_, &card); !refusal.ok()) {
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &card); !refusal.ok()) {
       io.Fail(card_, refusal);
       return kExitFailure;
     }
@@ -56,7 +56,8 @@ class ImportCommand final : public Command {
       // A comment in the card file's header belongs to the save it was
       // written for, not to the one that now takes its blocks.
       for (int block : blocks) ClearDexDriveComment(&card, block);
-      lines.push_back(files_[i] + " -> " + card_ + ", " + BlocksText(blocks));
+      lines.push_back(TerminalText(files_[i]) + " -> " + TerminalText(card_) + ", " +
+                      BlocksText(blocks));
     }
     if (Refusal refusal = WriteCardAt(io.fs, card_, card); !refusal.ok()) {
       io.Fail(card_, refusal);

@@ -25,6 +25,19 @@ std::string PrintableText(const std::uint8_t* begin, const std::uint8_t* end) {
   return text;
 }
 
+std::string TerminalText(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendEscaped(byte, &shown);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string Hex(unsigned value, int digits) {
   std::string text = "0x";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kHexDigits[(value >> shift) & 0xF];

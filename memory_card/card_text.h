@@ -22,6 +22,11 @@ void AppendEscaped(std::uint8_t byte, std::string* text);
 // \xNN, so that nothing is lost and nothing steers a terminal.
 std::string PrintableText(const std::uint8_t* begin, const std::uint8_t* end);
 
+// A text from outside, a path or a name, as a terminal may be given it:
+// control characters (00h-1Fh and 7Fh), which could steer the terminal, as
+// \xNN; everything else, UTF-8 included, as it is.
+std::string TerminalText(const std::string& text);
+
 // The value in hex with "0x" and exactly digits digits: Hex(0x5, 2) is "0x05".
 std::string Hex(unsigned value, int digits);
 

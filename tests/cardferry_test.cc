@@ -844,7 +844,29 @@ std::vector<CliCase> SaveCases() {
   const CardImage damaged = DamagedCard();
   const std::vector<std::string> nothing_put = {
       "cardferry: blank.mcr: Nothing was put on the card."};
+  const std::string psp_refusal =
+      "cardferry: v.vmp: Writing a PSP card needs a signature that cardferry cannot make.";
   return {
+      // A card that cannot be written is refused for that before the save
+      // is weighed: a save of the same name, or no room.
+      {"ImportOntoAPspCardOfTheSameName",
+       {{"v.vmp", testing::PspCardFile(kSaves)}, {"save.mcs", mcs4}},
+       {"import", "v.vmp", "save.mcs"},
+       1,
+       {},
+       {psp_refusal}},
+      {"ImportOntoAFullPspCard",
+       {{"v.vmp", testing::PspCardFile(full)}, {"save.mcs", McsOf(1, {1, 2, 3})}},
+       {"import", "--replace", "v.vmp", "save.mcs"},
+       1,
+       {},
+       {psp_refusal}},
+      {"CopyOntoAPspCard",
+       {{"v.vmp", testing::PspCardFile(kSaves)}, {"card.mcr", kSaves}},
+       {"copy", "card.mcr", "4", "v.vmp"},
+       1,
+       {},
+       {psp_refusal}},
       // export: by first block or by name; .mcs or raw; from either kind of card.
       {"ExportByBlock",
        {{"card.mcr", kSaves}},
@@ -1370,6 +1392,27 @@ TEST(CardFerryCheckJsonTest, SaysWhatTheTextReportSays) {
     EXPECT_TRUE(ContainsLines(expected, lines)) << text_run.out << json_run.out;
   }
 }
+
+#ifndef _WIN32
+// A name with control characters (Linux takes any bytes but '/' and NUL)
+// reaches the terminal escaped, in every line that names it.
+TEST(CardFerryPathTextTest, ControlCharactersInANameAreEscaped) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const std::string name = "y\x1B]0;TITLE\x07.mcr";
+  const std::string shown = "y\\x1B]0;TITLE\\x07";
+  MakeFiles(root, {{name, kSavesCard}, {"e\x1B[31m.txt", kText}});
+  const Outcome checked = RunCardFerryProgram({"check", name}, root);
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(Lines(checked.out).front().rfind(shown + ".mcr: ", 0), 0u) << checked.out;
+  const Outcome converted = RunCardFerryProgram({"convert", "--to", "mem", name}, root);
+  EXPECT_EQ(converted.out, shown + ".mcr -> " + shown + ".mem\n");
+  const Outcome refused = RunCardFerryProgram({"check", "e\x1B[31m.txt"}, root);
+  EXPECT_EQ(refused.out.find('\x1B'), std::string::npos) << refused.out;
+  EXPECT_EQ(RunCardFerryProgram({"check", "missing\x1B[2J"}, root).err,
+            "cardferry: missing\\x1B[2J: There is no such file.\n");
+}
+#endif
 
 // A DexDrive comment belongs to its save: the blocks a new save takes lose
 // the comment of the save that was there, and the other saves keep theirs.
