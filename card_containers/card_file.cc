@@ -199,8 +199,7 @@ CardFile SplitCardFile(Bytes file) {
   return Split(nullptr, std::move(file), 0);
 }
 
-Refusal WrapCard(const Container& container, CardImage image, const CardFile* source,
-                 Bytes* file) {
+Refusal WrapCard(const Container& container, CardImage image, const CardFile* source, Bytes* file) {
   if (!container.Writable()) {
     Refusal refusal(RefusalKind::kContainerNotWritable);
     refusal.text = std::string(container.write_refusal);
@@ -274,9 +273,9 @@ void AddDexDriveNotes(CardFile* card) {
   for (int block = 1; block <= kDataBlocks; ++block) {
     const std::string comment = DexDriveComment(*card, block);
     if (!comment.empty()) {
-      card->notes.push_back({NoteKind::kComment, block,
-                             "DexDrive comment on block " + std::to_string(block) + ": \"" +
-                                 comment + "\"."});
+      card->notes.push_back(
+          {NoteKind::kComment, block,
+           "DexDrive comment on block " + std::to_string(block) + ": \"" + comment + "\"."});
     }
   }
 }
@@ -286,10 +285,10 @@ void ClearDexDriveComment(CardFile* card, int block) {
       card->header.size() != kDexDriveHeaderSize || block < 1 || block > kDataBlocks) {
     return;
   }
-  const auto comment = card->header.begin() + static_cast<std::ptrdiff_t>(
-                                                  kDexDriveCommentsOffset +
-                                                  static_cast<std::size_t>(block - 1) *
-                                                      kDexDriveCommentSize);
+  const auto comment =
+      card->header.begin() +
+      static_cast<std::ptrdiff_t>(kDexDriveCommentsOffset +
+                                  static_cast<std::size_t>(block - 1) * kDexDriveCommentSize);
   std::fill(comment, comment + static_cast<std::ptrdiff_t>(kDexDriveCommentSize), 0);
 }
 

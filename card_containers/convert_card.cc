@@ -10,9 +10,9 @@ namespace {
 
 std::string ProposedPath(std::string_view source_path, const ContainerFormat* source_format,
                          const ContainerFormat& target) {
-  std::string path(source_format
-                       ? source_path.substr(0, source_path.size() - source_format->short_name.size())
-                       : std::string(source_path) + ".");
+  std::string path(
+      source_format ? source_path.substr(0, source_path.size() - source_format->short_name.size())
+                    : std::string(source_path) + ".");
   return path + std::string(target.short_name);
 }
 
@@ -39,9 +39,8 @@ Refusal ConvertCardFile(std::string_view source_path, Bytes file, const FormatCh
   }
   // The same name and the same bytes: nothing to do. A file whose header
   // the conversion writes anew (a DexDrive header of zeros) is converted.
-  const bool same_bytes =
-      result.bytes.size() >= card.header.size() &&
-      std::equal(card.header.begin(), card.header.end(), result.bytes.begin());
+  const bool same_bytes = result.bytes.size() >= card.header.size() &&
+                          std::equal(card.header.begin(), card.header.end(), result.bytes.begin());
   if (card.container == target.container && source_format == target.format && same_bytes) {
     Refusal refusal(RefusalKind::kAlreadyInFormat);
     refusal.text = std::string(target.format->name);

@@ -80,7 +80,8 @@ CardReport MakeCardReport(const std::string& path, const CardFile& file, const C
     report.problems.push_back({"not-a-container", {}, problem});
   }
   for (const CardWarning& warning : check.warnings) {
-    report.problems.push_back({ProblemKey(warning.problem), warning.Blocks(), WarningText(warning)});
+    report.problems.push_back(
+        {ProblemKey(warning.problem), warning.Blocks(), WarningText(warning)});
   }
   return report;
 }

@@ -24,12 +24,12 @@ struct ReportSave {
   // image; has_title_frame false when the block does not begin with "SC".
   bool title_frame_present = false;
   bool has_title_frame = false;
-  std::string title;      // UTF-8, as the console shows it
-  Bytes title_bytes;      // the title field as stored, up to its first 00h
-  int icon_frames = 0;    // 1 to 3; 0 when the icon flag is none of the known
-  std::string name;       // the directory name, undecodable bytes as \xNN
+  std::string title;    // UTF-8, as the console shows it
+  Bytes title_bytes;    // the title field as stored, up to its first 00h
+  int icon_frames = 0;  // 1 to 3; 0 when the icon flag is none of the known
+  std::string name;     // the directory name, undecodable bytes as \xNN
   std::string region_code;
-  std::string region;     // "Japan", "America", "Europe", or empty
+  std::string region;  // "Japan", "America", "Europe", or empty
   std::string product_code;
 };
 
@@ -40,17 +40,18 @@ struct ReportProblem {
 };
 
 struct ReportNote {
-  std::string kind;  // "zeroed-header", "signature-not-checked", "directory-copy-differs", "comment"
-  int block = 0;     // the data block it concerns; 0 for none
+  std::string
+      kind;       // "zeroed-header", "signature-not-checked", "directory-copy-differs", "comment"
+  int block = 0;  // the data block it concerns; 0 for none
   std::string text;
 };
 
 struct CardReport {
-  std::string path;             // as given
-  std::string container;        // "raw", "vgs", "dexdrive", "psp", "magazine"; empty for none
-  std::string kind;             // "DexDrive card", "ePSXe / PSEmu Pro card", "unknown format"
-  std::string container_name;   // "DexDrive"; empty for a raw card or none
-  std::uint64_t size = 0;       // the file's bytes
+  std::string path;            // as given
+  std::string container;       // "raw", "vgs", "dexdrive", "psp", "magazine"; empty for none
+  std::string kind;            // "DexDrive card", "ePSXe / PSEmu Pro card", "unknown format"
+  std::string container_name;  // "DexDrive"; empty for a raw card or none
+  std::uint64_t size = 0;      // the file's bytes
   std::uint64_t header_size = 0;
   bool whole_card = false;
   std::vector<ReportNote> notes;

@@ -120,7 +120,8 @@ int RunCardFerry(const std::vector<std::string>& args, FileSystem& fs, std::ostr
   for (Defined& defined : commands) {
     if (!defined.app->parsed()) continue;
     if (file_list) {
-      if (end < args.size()) file_list->insert(file_list->end(), args.begin() + end + 1, args.end());
+      if (end < args.size())
+        file_list->insert(file_list->end(), args.begin() + end + 1, args.end());
       if (file_list->empty()) {
         err << "cardferry: files is required\n" << kSeeHelp << std::endl;
         return kExitUsage;

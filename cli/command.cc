@@ -31,7 +31,8 @@ bool OutDirUsable(const CommandIo& io, const std::string& out_dir) {
   EntryInfo info;
   const Status status = io.fs.Inspect(out_dir, &info);
   if (status.ok() && info.kind == EntryKind::kFolder) return true;
-  if (!status.ok()) return io.Fail(out_dir, "The folder cannot be used: " + ReasonText(status) + ".");
+  if (!status.ok())
+    return io.Fail(out_dir, "The folder cannot be used: " + ReasonText(status) + ".");
   if (info.kind == EntryKind::kMissing) return io.Fail(out_dir, "There is no such folder.");
   if (info.kind == EntryKind::kRegularFile) return io.Fail(out_dir, "It is a file, not a folder.");
   return io.Fail(out_dir,

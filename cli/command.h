@@ -30,6 +30,11 @@ struct CommandIo {
   // a file; gives false, so that a caller can return it.
   bool Fail(const std::string& path, const std::string& message) const;
   bool Fail(const std::string& path, const Refusal& refusal) const;
+  // The same, for a failure that ends the command: gives its exit status.
+  int End(const std::string& path, const Refusal& refusal) const {
+    Fail(path, refusal);
+    return kExitFailure;
+  }
 };
 
 class Command {

@@ -8,8 +8,8 @@
 #include "card_containers/convert_card.h"
 #include "cli/card_io.h"
 #include "cli/command.h"
-#include "memory_card/card_text.h"
 #include "cli/path_text.h"
+#include "memory_card/card_text.h"
 
 namespace card_ferry::cli {
 namespace {
@@ -128,9 +128,9 @@ class ConvertCommand final : public Command {
   std::string target_name_;
   FormatChoice target_;
   std::vector<std::string> sources_;
-  std::string out_dir_;   // empty: each output goes beside its source
-  std::string out_file_;  // the one output's path; only with one source
-  bool force_ = false;    // replace an existing output
+  std::string out_dir_;                    // empty: each output goes beside its source
+  std::string out_file_;                   // the one output's path; only with one source
+  bool force_ = false;                     // replace an existing output
   std::map<FileId, std::string> written_;  // the files written in this run, and their sources
 };
 

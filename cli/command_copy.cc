@@ -16,8 +16,7 @@ class CopyCommand final : public Command {
     command.add_option("source", source_card_, "The card to copy from")
         ->required()
         ->type_name("SOURCE_CARD");
-    command
-        .add_option("save", save_, "The save: its first block, or its name as check shows it")
+    command.add_option("save", save_, "The save: its first block, or its name as check shows it")
         ->required()
         ->type_name("SAVE");
     command.add_option("target", target_card_, "The card to copy onto")
@@ -31,29 +30,24 @@ class CopyCommand final : public Command {
     // before the save is even looked for.
     CardFile card;
     if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &card); !refusal.ok()) {
-      io.Fail(target_card_, refusal);
-      return kExitFailure;
+      return io.End(target_card_, refusal);
     }
     SingleSave save;
     int first_block = 0;
     if (Refusal refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
         !refusal.ok()) {
-      io.Fail(source_card_, refusal);
-      return kExitFailure;
+      return io.End(source_card_, refusal);
     }
     std::vector<int> blocks;
     if (Refusal refusal = PutSave(&card.image, save, replace_, &blocks); !refusal.ok()) {
-      io.Fail(target_card_, refusal);
-      return kExitFailure;
+      return io.End(target_card_, refusal);
     }
     for (int block : blocks) ClearDexDriveComment(&card, block);
     if (Refusal refusal = WriteCardAt(io.fs, target_card_, card); !refusal.ok()) {
-      io.Fail(target_card_, refusal);
-      return kExitFailure;
+      return io.End(target_card_, refusal);
     }
     io.out << TerminalText(source_card_) << " block " << first_block << " -> "
-           << TerminalText(target_card_) << ", "
-           << BlocksText(blocks) << std::endl;
+           << TerminalText(target_card_) << ", " << BlocksText(blocks) << std::endl;
     return kExitSuccess;
   }
 

@@ -1,9 +1,9 @@
 // cardferry export: one save into a single-save file, a .mcs file or a raw
 // save. The card is not changed.
 #include "cli/command.h"
-#include "memory_card/card_text.h"
 #include "cli/path_text.h"
 #include "cli/save_lookup.h"
+#include "memory_card/card_text.h"
 #include "platform/ascii_case.h"
 
 namespace card_ferry::cli {
@@ -18,8 +18,7 @@ class ExportCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
     command.add_option("card", card_, "The card")->required()->type_name("CARD");
-    command
-        .add_option("save", save_, "The save: its first block, or its name as check shows it")
+    command.add_option("save", save_, "The save: its first block, or its name as check shows it")
         ->required()
         ->type_name("SAVE");
     command
@@ -33,10 +32,8 @@ class ExportCommand final : public Command {
   int Run(const CommandIo& io) override {
     SingleSave save;
     int first_block = 0;
-    if (Refusal refusal = TakeFromCardAt(io.fs, card_, save_, &save, &first_block);
-        !refusal.ok()) {
-      io.Fail(card_, refusal);
-      return kExitFailure;
+    if (Refusal refusal = TakeFromCardAt(io.fs, card_, save_, &save, &first_block); !refusal.ok()) {
+      return io.End(card_, refusal);
     }
     // A name ending in .mcs gets a .mcs file, any other a raw save.
     const std::string target = out_file_.empty() ? FileNameForSave(save.name) + ".mcs" : out_file_;

@@ -4,10 +4,10 @@
 
 #include "cli/card_io.h"
 #include "cli/command.h"
-#include "memory_card/card_text.h"
 #include "cli/path_text.h"
 #include "cli/png_image.h"
 #include "memory_card/card_check.h"
+#include "memory_card/card_text.h"
 #include "platform/ascii_case.h"
 #include "platform/status_text.h"
 
@@ -65,8 +65,7 @@ class IconsCommand final : public Command {
     if (!OutDirUsable(io, out_dir_)) return kExitUsage;
     CardFile card;
     if (Refusal refusal = ReadCardAt(io.fs, card_, &card); !refusal.ok()) {
-      io.Fail(card_, refusal);
-      return kExitFailure;
+      return io.End(card_, refusal);
     }
     const CardImage& image = card.image;
     const CardCheck check = CheckCard(image);

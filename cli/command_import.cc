@@ -26,8 +26,7 @@ class ImportCommand final : public Command {
   int Run(const CommandIo& io) override {
     CardFile card;
     if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &card); !refusal.ok()) {
-      io.Fail(card_, refusal);
-      return kExitFailure;
+      return io.End(card_, refusal);
     }
     // Every file is read before the card changes, so that one bad file
     // leaves the card as it was.
@@ -50,8 +49,7 @@ class ImportCommand final : public Command {
     for (std::size_t i = 0; i < saves.size(); ++i) {
       std::vector<int> blocks;
       if (Refusal refusal = PutSave(&card.image, saves[i], replace_, &blocks); !refusal.ok()) {
-        io.Fail(card_, refusal);
-        return kExitFailure;
+        return io.End(card_, refusal);
       }
       // A comment in the card file's header belongs to the save it was
       // written for, not to the one that now takes its blocks.
@@ -60,8 +58,7 @@ class ImportCommand final : public Command {
                       BlocksText(blocks));
     }
     if (Refusal refusal = WriteCardAt(io.fs, card_, card); !refusal.ok()) {
-      io.Fail(card_, refusal);
-      return kExitFailure;
+      return io.End(card_, refusal);
     }
     for (const std::string& line : lines) io.out << line << std::endl;
     return kExitSuccess;

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "card_conversion/convert_command.h"
-#include "platform/unique_handle.h"
 #include "converter_window/button_layout.h"
 #include "converter_window/control_ids.h"
 #include "converter_window/file_dialogs.h"
 #include "converter_window/gif_image.h"
 #include "converter_window/picture_scale.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry {
 namespace {

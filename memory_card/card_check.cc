@@ -9,7 +9,7 @@
 namespace card_ferry {
 namespace {
 
-constexpr int kDirectoryFrames = kDataBlocks;  // frames 1 to 15, one per data block
+constexpr int kDirectoryFrames = kDataBlocks;               // frames 1 to 15, one per data block
 constexpr int kCardFrames = kCardBlocks * kFramesPerBlock;  // 1024
 constexpr std::uint32_t kNoBrokenSector = 0xFFFFFFFF;
 
@@ -302,7 +302,8 @@ class Checker {
       Warn(CardProblem::kNoTitleFrame, block, block);
       return;
     }
-    if (title.IconFrames() == 0) Warn(CardProblem::kBadIconFlag, block, block).found = title.icon_flag;
+    if (title.IconFrames() == 0)
+      Warn(CardProblem::kBadIconFlag, block, block).found = title.icon_flag;
     // The documentation gives this byte as 1 to 15 and is unsure of its
     // meaning (the save's number of blocks, or a block's number within it),
     // so only a value outside that range is taken as damage.

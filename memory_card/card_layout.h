@@ -42,8 +42,12 @@ enum class BlockState : std::uint8_t {
 };
 
 // Where a block, or a frame of the card, begins in the image.
-constexpr std::size_t BlockOffset(int block) { return static_cast<std::size_t>(block) * kBlockSize; }
-constexpr std::size_t FrameOffset(int frame) { return static_cast<std::size_t>(frame) * kFrameSize; }
+constexpr std::size_t BlockOffset(int block) {
+  return static_cast<std::size_t>(block) * kBlockSize;
+}
+constexpr std::size_t FrameOffset(int frame) {
+  return static_cast<std::size_t>(frame) * kFrameSize;
+}
 
 // True when the bytes begin with the two bytes of mark.
 constexpr bool BeginsWithMark(const std::uint8_t* bytes, const std::array<std::uint8_t, 2>& mark) {

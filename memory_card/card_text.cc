@@ -40,7 +40,8 @@ std::string TerminalText(const std::string& text) {
 
 std::string Hex(unsigned value, int digits) {
   std::string text = "0x";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += kHexDigits[(value >> shift) & 0xF];
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    text += kHexDigits[(value >> shift) & 0xF];
   return text;
 }
 

@@ -93,15 +93,16 @@ std::string WarningText(const CardWarning& w) {
                   : std::string(", which is beyond the end of a card,");
       return text + " as broken; it keeps a replacement for it in its header block.";
     case CardProblem::kLastBlockLinksOn:
-      text = BlockName(w.block) + " is marked as the last block of " + save +
-             " but links on to " + LinkTarget(w) + ".";
+      text = BlockName(w.block) + " is marked as the last block of " + save + " but links on to " +
+             LinkTarget(w) + ".";
       break;
     case CardProblem::kLinkToNoBlock:
       text = LinkSource(w) + " links to " + LinkTarget(w) +
              ", which names no block; the save is cut short there.";
       break;
     case CardProblem::kLinkBeyondCard:
-      text = LinkSource(w) + " links to " + LinkTarget(w) + ", which is beyond the end of the card.";
+      text =
+          LinkSource(w) + " links to " + LinkTarget(w) + ", which is beyond the end of the card.";
       break;
     case CardProblem::kLinkToWrongBlock:
       text = LinkSource(w) + " links to " + LinkTarget(w) + ", which is " + StateText(w.expected) +
@@ -129,8 +130,8 @@ std::string WarningText(const CardWarning& w) {
              CountText(w.expected, "block", "blocks") + ".";
       break;
     case CardProblem::kOrphanBlock:
-      text = BlockName(w.block) + " is marked as " + StateText(w.found) +
-             ", but no save links to it.";
+      text =
+          BlockName(w.block) + " is marked as " + StateText(w.found) + ", but no save links to it.";
       break;
     case CardProblem::kNameUnterminated:
       return name + " has no end: it fills its whole field.";
@@ -143,7 +144,8 @@ std::string WarningText(const CardWarning& w) {
       return name + " begins with \"" + w.code +
              "\", none of the region codes BI (Japan), BA (America) and BE (Europe).";
     case CardProblem::kNoTitleFrame:
-      text = save + " does not begin with a title frame (\"SC\"), so the console would not list it.";
+      text =
+          save + " does not begin with a title frame (\"SC\"), so the console would not list it.";
       break;
     case CardProblem::kBadIconFlag:
       return title + " has the icon flag " + Hex(static_cast<unsigned>(w.found), 2) +
@@ -201,14 +203,15 @@ std::string RefusalText(const Refusal& r) {
              "blocks alone, and this file is " +
              std::to_string(r.size) + " bytes.";
     case RefusalKind::kTooManyBlocks:
-      return kNotSingleSave + ("it holds " + std::to_string(r.count) + " blocks, and a save has 1 to 15.");
+      return kNotSingleSave +
+             ("it holds " + std::to_string(r.count) + " blocks, and a save has 1 to 15.");
     case RefusalKind::kSaveWithoutTitleFrame:
       return std::string(kNotSingleSave) +
              "its first block does not begin with a title frame (\"SC\").";
     case RefusalKind::kDeclaredSizeDiffers:
-      return kNotSingleSave + ("its directory frame gives the save's size as " +
-                               std::to_string(r.size) + " bytes, but " + std::to_string(r.count) +
-                               " bytes of blocks follow it.");
+      return kNotSingleSave +
+             ("its directory frame gives the save's size as " + std::to_string(r.size) +
+              " bytes, but " + std::to_string(r.count) + " bytes of blocks follow it.");
     case RefusalKind::kMcsWithoutName:
       return std::string(kNotSingleSave) +
              "its directory frame holds no name of 1 to 20 characters of plain text.";
@@ -239,30 +242,54 @@ std::string RefusalText(const Refusal& r) {
 
 const char* ProblemKey(CardProblem problem) {
   switch (problem) {
-    case CardProblem::kNotWholeCard: return "not-whole-card";
-    case CardProblem::kMissingCardFrame: return "missing-card-mark";
-    case CardProblem::kHeaderFrameNotBlank: return "header-frame-not-blank";
-    case CardProblem::kBadChecksum: return "bad-checksum";
-    case CardProblem::kUnknownBlockState: return "unknown-block-state";
-    case CardProblem::kUnusableBlock: return "unusable-block";
-    case CardProblem::kBrokenSector: return "broken-sector";
-    case CardProblem::kLastBlockLinksOn: return "last-block-links-on";
-    case CardProblem::kLinkToNoBlock: return "link-to-no-block";
-    case CardProblem::kLinkBeyondCard: return "link-beyond-card";
-    case CardProblem::kLinkToWrongBlock: return "link-to-wrong-block";
-    case CardProblem::kLinkLoop: return "link-loop";
-    case CardProblem::kSharedBlock: return "shared-block";
-    case CardProblem::kChainEndsEarly: return "chain-ends-early";
-    case CardProblem::kSizeNotWholeBlocks: return "size-not-whole-blocks";
-    case CardProblem::kSizeMismatch: return "size-mismatch";
-    case CardProblem::kOrphanBlock: return "orphan-block";
-    case CardProblem::kNameUnterminated: return "name-unterminated";
-    case CardProblem::kNameMissing: return "name-missing";
-    case CardProblem::kNameNotText: return "name-not-text";
-    case CardProblem::kUnknownRegion: return "unknown-region";
-    case CardProblem::kNoTitleFrame: return "no-title-frame";
-    case CardProblem::kBadIconFlag: return "bad-icon-flag";
-    case CardProblem::kBadTitleBlockCount: return "bad-title-block-count";
+    case CardProblem::kNotWholeCard:
+      return "not-whole-card";
+    case CardProblem::kMissingCardFrame:
+      return "missing-card-mark";
+    case CardProblem::kHeaderFrameNotBlank:
+      return "header-frame-not-blank";
+    case CardProblem::kBadChecksum:
+      return "bad-checksum";
+    case CardProblem::kUnknownBlockState:
+      return "unknown-block-state";
+    case CardProblem::kUnusableBlock:
+      return "unusable-block";
+    case CardProblem::kBrokenSector:
+      return "broken-sector";
+    case CardProblem::kLastBlockLinksOn:
+      return "last-block-links-on";
+    case CardProblem::kLinkToNoBlock:
+      return "link-to-no-block";
+    case CardProblem::kLinkBeyondCard:
+      return "link-beyond-card";
+    case CardProblem::kLinkToWrongBlock:
+      return "link-to-wrong-block";
+    case CardProblem::kLinkLoop:
+      return "link-loop";
+    case CardProblem::kSharedBlock:
+      return "shared-block";
+    case CardProblem::kChainEndsEarly:
+      return "chain-ends-early";
+    case CardProblem::kSizeNotWholeBlocks:
+      return "size-not-whole-blocks";
+    case CardProblem::kSizeMismatch:
+      return "size-mismatch";
+    case CardProblem::kOrphanBlock:
+      return "orphan-block";
+    case CardProblem::kNameUnterminated:
+      return "name-unterminated";
+    case CardProblem::kNameMissing:
+      return "name-missing";
+    case CardProblem::kNameNotText:
+      return "name-not-text";
+    case CardProblem::kUnknownRegion:
+      return "unknown-region";
+    case CardProblem::kNoTitleFrame:
+      return "no-title-frame";
+    case CardProblem::kBadIconFlag:
+      return "bad-icon-flag";
+    case CardProblem::kBadTitleBlockCount:
+      return "bad-title-block-count";
   }
   return "unknown";
 }

@@ -24,20 +24,20 @@ enum class RefusalKind {
   kWriteFailed,  // status: the file could not be written
   kEmptyFile,    // the file holds no bytes
   // Card files and their containers.
-  kWrongFormat,            // the bytes are no card file of a known container
-  kAlreadyInFormat,        // text: the format's name; a conversion would change nothing
-  kContainerNotWritable,   // text: the container's reason, from the table of containers
-  kDexDriveNeedsWholeCard, // size: the card's length
-  kNoCardBehindHeader,     // size: the header's length; nothing follows it
+  kWrongFormat,             // the bytes are no card file of a known container
+  kAlreadyInFormat,         // text: the format's name; a conversion would change nothing
+  kContainerNotWritable,    // text: the container's reason, from the table of containers
+  kDexDriveNeedsWholeCard,  // size: the card's length
+  kNoCardBehindHeader,      // size: the header's length; nothing follows it
   // A save taken off a card (block: its first block).
-  kNotRestorable,     // a deleted save whose blocks have been used again
-  kChainDamaged,      // the save's chain of blocks is damaged
-  kBlockBeyondCard,   // other_block: a block of it beyond the end of the card
-  kNoTitleFrame,      // its first block does not begin with "SC"
-  kNameNotSaveName,   // its name is not 1 to 20 characters of plain text
+  kNotRestorable,    // a deleted save whose blocks have been used again
+  kChainDamaged,     // the save's chain of blocks is damaged
+  kBlockBeyondCard,  // other_block: a block of it beyond the end of the card
+  kNoTitleFrame,     // its first block does not begin with "SC"
+  kNameNotSaveName,  // its name is not 1 to 20 characters of plain text
   // A single-save file read.
-  kNotSingleSaveSize,    // size: the file's length fits neither layout
-  kTooManyBlocks,        // count: the blocks it holds
+  kNotSingleSaveSize,  // size: the file's length fits neither layout
+  kTooManyBlocks,      // count: the blocks it holds
   kSaveWithoutTitleFrame,
   kDeclaredSizeDiffers,  // size: the directory frame's size; count: the bytes of blocks
   kMcsWithoutName,
@@ -48,9 +48,9 @@ enum class RefusalKind {
   kSameName,     // text: the save's name; block: the first block of the one on the card
   kNoRoom,       // text: the save's name; count: its blocks; size: the blocks there is room for
   // A save named on a card's command line.
-  kNoSaveInBlock,     // text: the block as given
-  kNoSaveNamed,       // text: the name as given
-  kSeveralSavesNamed, // text: the name; blocks: their first blocks
+  kNoSaveInBlock,      // text: the block as given
+  kNoSaveNamed,        // text: the name as given
+  kSeveralSavesNamed,  // text: the name; blocks: their first blocks
 };
 
 class [[nodiscard]] Refusal {

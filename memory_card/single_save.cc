@@ -86,7 +86,8 @@ Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken)
   SealFrame(result.directory_frame.data());
   for (int block : save.blocks) {
     const auto begin = card.begin() + static_cast<std::ptrdiff_t>(BlockOffset(block));
-    result.blocks.insert(result.blocks.end(), begin, begin + static_cast<std::ptrdiff_t>(kBlockSize));
+    result.blocks.insert(result.blocks.end(), begin,
+                         begin + static_cast<std::ptrdiff_t>(kBlockSize));
   }
   *taken = std::move(result);
   return Refusal();

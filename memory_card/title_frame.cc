@@ -53,7 +53,8 @@ TitleFrame ReadTitleFrame(const std::uint8_t* frame) {
   title.icon_flag = frame[kIconFlag];
   title.block_count = frame[kBlockCount];
   title.title = DecodeShiftJis(frame + kTitle, kTitleSize);
-  title.title_bytes.assign(frame + kTitle, std::find(frame + kTitle, frame + kTitle + kTitleSize, 0));
+  title.title_bytes.assign(frame + kTitle,
+                           std::find(frame + kTitle, frame + kTitle + kTitleSize, 0));
   return title;
 }
 

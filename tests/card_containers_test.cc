@@ -330,8 +330,7 @@ TEST(ConvertCardFileTest, RefusesWhatItCannotOrNeedNotDo) {
 
 TEST(ConvertCardFileTest, WritesANewHeaderForAZeroedDexDriveFile) {
   const CardImage card = CardWithSaves();
-  const Conversion converted =
-      Convert("old.gme", testing::ZeroedDexDriveFile(card), Format("gme"));
+  const Conversion converted = Convert("old.gme", testing::ZeroedDexDriveFile(card), Format("gme"));
   EXPECT_EQ(converted.error, "");
   EXPECT_EQ(converted.proposed_path, "old.gme");
   EXPECT_TRUE(converted.bytes == testing::DexDriveFile(card));

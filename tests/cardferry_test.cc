@@ -1338,9 +1338,9 @@ TEST(CardFerrySavesTest, ExportThenImportThenExportGivesTheSameBlocks) {
 TEST(CardFerryCheckJsonTest, SaysWhatTheTextReportSays) {
   TempFolder folder;
   const fs::path root(folder.path());
-  const Files files = {{"saves.mcr", kSavesCard},   {"dex.gme", kDexDriveCard},
+  const Files files = {{"saves.mcr", kSavesCard},      {"dex.gme", kDexDriveCard},
                        {"damaged.mcd", DamagedCard()}, {"card.mem", Vgs(kSaves)},
-                       {"notes.txt", kText},         {"short.mcr", CardBytes(9000)}};
+                       {"notes.txt", kText},           {"short.mcr", CardBytes(9000)}};
   MakeFiles(root, files);
   std::vector<std::string> args = {"check", "--json"};
   for (const auto& [name, bytes] : files) args.push_back(name);
@@ -1375,8 +1375,9 @@ TEST(CardFerryCheckJsonTest, SaysWhatTheTextReportSays) {
       const std::string title = "\"" + save["title"].text + "\"";
       const std::string save_name = "name \"" + save["name"].text + "\"";
       const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-        return LineMatches(line, l) && (save["title"].type != testing::JsonValue::Type::kString ||
-                                        l.find(title) != std::string::npos) &&
+        return LineMatches(line, l) &&
+               (save["title"].type != testing::JsonValue::Type::kString ||
+                l.find(title) != std::string::npos) &&
                l.find(save_name) != std::string::npos;
       });
       EXPECT_TRUE(found) << "no line for the save in block " << save["first_block"].number;
@@ -1428,8 +1429,8 @@ TEST(CardFerrySavesTest, ANewSaveTakesNoOldDexDriveComment) {
   EXPECT_EQ(imported.out, "save.mcs -> dex.gme, blocks 1-3\n");
   const Outcome checked = RunCardFerryProgram({"check", "dex.gme"}, root);
   EXPECT_EQ(checked.out.find("Disc 2"), std::string::npos) << checked.out;
-  EXPECT_TRUE(ContainsLines({"  note: DexDrive comment on block 4: \"keep me\"."},
-                            Lines(checked.out)))
+  EXPECT_TRUE(
+      ContainsLines({"  note: DexDrive comment on block 4: \"keep me\"."}, Lines(checked.out)))
       << checked.out;
 }
 

@@ -61,9 +61,9 @@ Outcome ReadFile(const Bytes& file, const std::string& file_name) {
 struct Put {
   RefusalKind refusal;
   std::vector<int> blocks;
-  std::string text;          // the refusal in words; empty when it worked
-  int same_name_block = 0;   // kSameName: the first block of the save of that name
-  int room = 0;              // kNoRoom: the blocks there is room for
+  std::string text;         // the refusal in words; empty when it worked
+  int same_name_block = 0;  // kSameName: the first block of the save of that name
+  int room = 0;             // kNoRoom: the blocks there is room for
 };
 
 Put PutOn(CardImage* card, const SingleSave& save, bool replace) {
@@ -137,8 +137,7 @@ TEST(SingleSaveTest, ExportThenImportReproducesTheBlocks) {
     const CardImage chain = taken.blocks;
     for (bool mcs : {true, false}) {
       SCOPED_TRACE(std::to_string(first) + (mcs ? " mcs" : " raw"));
-      const Outcome read =
-          ReadFile(mcs ? McsFile(taken) : RawSave(taken), taken.name);
+      const Outcome read = ReadFile(mcs ? McsFile(taken) : RawSave(taken), taken.name);
       ASSERT_TRUE(read.save) << read.refusal;
       EXPECT_EQ(read.save->name, taken.name);
       EXPECT_TRUE(read.save->blocks == chain);
@@ -216,8 +215,7 @@ TEST(SingleSaveTest, DeletedSavesThatCanBeBroughtBackAreOverwrittenLast) {
   FrameBytes(card, 13)[5] = 0x40;  // its size says two blocks: it cannot be brought back
   testing::SealFrame(card, 13);
   AddSave(card, {{14, 15}, "BASLUS-00023FILL"});
-  const Put put =
-      PutOn(&card, Renamed(Take(CardWithSaves(), 1), "BASLUS-00024NEW"), false);
+  const Put put = PutOn(&card, Renamed(Take(CardWithSaves(), 1), "BASLUS-00024NEW"), false);
   ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
   EXPECT_EQ(put.blocks, (std::vector<int>{12, 13, 7}));
 }
@@ -226,8 +224,7 @@ TEST(SingleSaveTest, AFullCardIsLeftAsItWas) {
   CardImage card = CardWithSaves();
   AddSave(card, {{8, 9, 10, 11, 12, 13, 14, 15}, "BASLUS-00031FILL"});
   const CardImage before = card;  // one block free: the deleted save in block 7
-  const Put put =
-      PutOn(&card, Renamed(Take(CardWithSaves(), 6), "BISLPS-01234NEW"), false);
+  const Put put = PutOn(&card, Renamed(Take(CardWithSaves(), 6), "BISLPS-01234NEW"), false);
   EXPECT_EQ(put.refusal, RefusalKind::kNoRoom) << put.text;
   EXPECT_EQ(put.room, 1);
   EXPECT_TRUE(card == before);
@@ -318,8 +315,7 @@ TEST(SingleSaveTest, OnlyWholeSavesAreTaken) {
   rows.push_back({"a block beyond the end", cut, 6});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Outcome taken =
-        TakeOff(row.card, SaveAt(CheckCard(row.card), row.first_block));
+    const Outcome taken = TakeOff(row.card, SaveAt(CheckCard(row.card), row.first_block));
     EXPECT_FALSE(taken.save);
     EXPECT_FALSE(taken.refusal.empty());
   }
