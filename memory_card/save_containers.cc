@@ -51,7 +51,7 @@ std::uint8_t TitleBlockCount(const Bytes& file) { return file[kTitleBlockCountOf
 bool Recognises(const SaveContainer& container, const Bytes& file) {
   const std::size_t header = container.header_size;
   switch (container.recognition) {
-    case SaveRecognition::kHeaderSize:
+    case SaveRecognition::kDirectoryFrame:
       return IsHeaderAndBlocks(file.size(), header) && BeginsWithTitleFrame(file, header);
     case SaveRecognition::kNameHeader:
       return IsHeaderAndBlocks(file.size(), header) && BeginsWithName(file) &&
@@ -92,14 +92,13 @@ SaveReading Refused(const SaveContainer* container, std::string why) {
 
 std::string NotASave(const Bytes& file) {
   std::string text = "File is not a single save: ";
-  bool first = true;
   for (const SaveContainer& container : kSaveContainers) {
-    text += first ? "" : ", ";
-    first = false;
-    text += "a " + std::string(container.name) + " save (." + std::string(container.short_name) +
-            ") " + SaveRecognitionText(container);
+    text += container.recognition == SaveRecognition::kTitleFrame
+                ? std::string("a raw save ")
+                : "a ." + std::string(container.short_name) + " file ";
+    text += SaveRecognitionText(container) + "; ";
   }
-  return text + "; and this file is " + BytesText(file.size()) + " that fit none of them.";
+  return text + "and this file is " + BytesText(file.size()) + ", which fits none of them.";
 }
 
 // The blocks of a raw save: the file, padded with zeros up to the blocks
@@ -304,14 +303,15 @@ std::string SaveRecognitionText(const SaveContainer& container) {
   const std::string blocks = "whole blocks of 8192 bytes, \"SC\" first";
   const std::string header = "a " + std::to_string(container.header_size) + "-byte header";
   switch (container.recognition) {
-    case SaveRecognition::kHeaderSize:
-      return "is " + header + ", then " + blocks;
+    case SaveRecognition::kDirectoryFrame:
+      return "is a " + std::to_string(container.header_size) + "-byte directory frame, then " +
+             blocks;
     case SaveRecognition::kNameHeader:
       return "is " + header + " beginning with a name and a 00h, then " + blocks;
     case SaveRecognition::kMagic:
       return "is " + header + " beginning with " + MagicText(container.magic) + ", then " + blocks;
     case SaveRecognition::kTitleFrame:
-      return "is " + blocks + ", or less than the blocks its title frame gives";
+      return "is " + blocks + ", or fewer bytes than the blocks its title frame gives";
   }
   return {};
 }

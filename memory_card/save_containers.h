@@ -59,10 +59,10 @@ enum class SaveContainerId { kMcs, kCheatDevice, kPs3, kRaw };
 // by 1 to 15 whole blocks (or, for a raw save, fewer bytes as above), and
 // the first of them begins with a title frame ("SC").
 enum class SaveRecognition {
-  kHeaderSize,   // the header has the size of the container's, nothing more is asked of it
-  kNameHeader,   // the header begins with a name: 1 to 20 bytes of printable ASCII and a 00h
-  kMagic,        // the header begins with the magic bytes
-  kTitleFrame,   // there is no header: the file begins with the title frame
+  kDirectoryFrame,  // the header is a directory frame: only its size is asked of it
+  kNameHeader,      // the header begins with a name: 1 to 20 bytes of printable ASCII and a 00h
+  kMagic,           // the header begins with the magic bytes
+  kTitleFrame,      // there is no header: the file begins with the title frame
 };
 
 struct SaveContainer {
@@ -92,7 +92,7 @@ inline constexpr std::size_t kPocketStationMarkOffset = 0x52;
 // clang-format off
 inline constexpr SaveContainer kSaveContainers[] = {
     {SaveContainerId::kMcs, "mcs", "PSXGameEdit", "PSXGameEdit, cardferry export, save archives",
-     kMcsHeaderSize, {}, SaveRecognition::kHeaderSize, ""},
+     kMcsHeaderSize, {}, SaveRecognition::kDirectoryFrame, ""},
     {SaveContainerId::kCheatDevice, "psx", "Action Replay / GameShark",
      "Action Replay, GameShark, Xploder, Caetla", kCheatDeviceHeaderSize, {},
      SaveRecognition::kNameHeader, ""},
