@@ -39,8 +39,8 @@ bool IsHeaderAndBlocks(std::size_t size, std::size_t header) {
 
 // A name of 1 to 20 printable bytes ended by 00h at the start of the file.
 bool BeginsWithName(const Bytes& file) {
-  const auto end = file.begin() + static_cast<std::ptrdiff_t>(
-                                      std::min(file.size(), kCheatDeviceNameSize));
+  const auto end =
+      file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), kCheatDeviceNameSize));
   const auto nul = std::find(file.begin(), end, 0);
   return nul != end && nul != file.begin() &&
          std::all_of(file.begin(), nul, [](std::uint8_t c) { return IsNameByte(c); });
@@ -81,7 +81,9 @@ Bytes FirstDirectoryFrame(const std::string& name, std::size_t size) {
 }
 
 std::string BytesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-std::string BlocksText(std::size_t n) { return std::to_string(n) + (n == 1 ? " block" : " blocks"); }
+std::string BlocksText(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " block" : " blocks");
+}
 
 SaveReading Refused(const SaveContainer* container, std::string why) {
   SaveReading reading;
@@ -247,10 +249,11 @@ SaveReading ReadSaveFile(const Bytes& file, const std::string& file_name) {
   if (container->id == SaveContainerId::kMcs) {
     const std::uint32_t declared = ReadLe32(file.data() + kSizeOffset);
     if (declared != save.blocks.size()) {
-      return Refused(container, "File is not a single save: its directory frame gives the "
-                                "save's size as " +
-                                    BytesText(declared) + ", but " + BytesText(save.blocks.size()) +
-                                    " of blocks follow it.");
+      return Refused(container,
+                     "File is not a single save: its directory frame gives the "
+                     "save's size as " +
+                         BytesText(declared) + ", but " + BytesText(save.blocks.size()) +
+                         " of blocks follow it.");
     }
     save.directory_frame.assign(file.begin(), file.begin() + kMcsHeaderSize);
   } else {
@@ -291,10 +294,10 @@ WrappedSave WrapSave(const SaveContainer& container, const SingleSave& save) {
 std::vector<SaveFormatRow> SaveFormatRows() {
   std::vector<SaveFormatRow> rows;
   for (const SaveContainer& container : kSaveContainers) {
-    rows.push_back({std::string(container.short_name), std::string(container.name),
-                    container.header_size == 0 ? std::string("none") : BytesText(container.header_size),
-                    container.Writable() ? "read, write" : "read only",
-                    std::string(container.used_by)});
+    rows.push_back(
+        {std::string(container.short_name), std::string(container.name),
+         container.header_size == 0 ? std::string("none") : BytesText(container.header_size),
+         container.Writable() ? "read, write" : "read only", std::string(container.used_by)});
   }
   return rows;
 }

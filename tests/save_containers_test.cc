@@ -94,7 +94,8 @@ TEST(SaveContainersTest, EveryLayoutCarriesASaveFromCardToCard) {
     };
     const Layout layouts[] = {
         {SaveContainerId::kMcs, McsBytes(card, on_card.blocks)},
-        {SaveContainerId::kCheatDevice, CheatDeviceBytes(on_card.name, on_card.ascii_title, blocks)},
+        {SaveContainerId::kCheatDevice,
+         CheatDeviceBytes(on_card.name, on_card.ascii_title, blocks)},
         {SaveContainerId::kPs3, Ps3Bytes(on_card.name, blocks)},
         {SaveContainerId::kRaw, blocks},
     };
@@ -154,8 +155,8 @@ TEST(SaveContainersTest, OnlyTheBytesOfALayoutAreTakenAsIt) {
   const Bytes ps3_file = Ps3Bytes(name, one_block);
   std::vector<Case> cases = {
       {"empty", {}, none},
-      {"a title frame alone is the start of a raw save", Bytes(one_block.begin(),
-                                                               one_block.begin() + kFrame), raw},
+      {"a title frame alone is the start of a raw save",
+       Bytes(one_block.begin(), one_block.begin() + kFrame), raw},
       {"less than a title frame", Bytes(one_block.begin(), one_block.begin() + 100), none},
       {"a .mcs file", mcs_file, mcs},
       // no "SC" after the directory frame
@@ -222,11 +223,11 @@ TEST(SaveContainersTest, ARawSaveIsPaddedToTheBlocksItsTitleFrameGives) {
     std::size_t expected_size;  // 0: refused
   };
   const Case cases[] = {
-      {6176, 1, kBlock},       // a real PocketStation save's size
+      {6176, 1, kBlock},  // a real PocketStation save's size
       {kBlock + 808, 2, 2 * kBlock},
-      {kBlock + 808, 1, 0},    // longer than the 1 block it claims
-      {6176, 0, 0},            // no number of blocks to pad to
-      {6176, 16, 0},           // more blocks than a card has
+      {kBlock + 808, 1, 0},         // longer than the 1 block it claims
+      {6176, 0, 0},                 // no number of blocks to pad to
+      {6176, 16, 0},                // more blocks than a card has
       {2 * kBlock, 1, 2 * kBlock},  // whole blocks: taken as they are
   };
   for (const Case& c : cases) {
