@@ -1,4 +1,5 @@
-// cardferry import: single-save files (.mcs or raw) onto a card, into its
+// cardferry import: single-save files of any layout that cardferry reads
+// (.mcs, the cheat devices' .psx, the PS3's .psv, raw saves) onto a card, into its
 // free blocks. The card is written once, when every save has found its
 // place, and all at once: when anything fails, it keeps every byte.
 #include <utility>
@@ -8,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/path_text.h"
 #include "memory_card/card_text.h"
+#include "memory_card/save_containers.h"
 #include "memory_card/single_save.h"
 
 namespace card_ferry::cli {
@@ -31,14 +33,16 @@ class ImportCommand final : public Command {
     // Every file is read before the card changes, so that one bad file
     // leaves the card as it was.
     std::vector<SingleSave> saves;
+    std::vector<std::string> notes;
     bool all_read = true;
     for (const std::string& file : files_) {
-      SingleSave save;
-      if (Refusal refusal = ReadSave(io.fs, file, &save); !refusal.ok()) {
+      SaveReading reading;
+      if (Refusal refusal = ReadSave(io.fs, file, &reading); !refusal.ok()) {
         all_read = io.Fail(file, refusal);
         continue;
       }
-      saves.push_back(std::move(save));
+      notes.push_back(reading.note);
+      saves.push_back(std::move(reading.save));
     }
     if (!all_read) {
       io.Fail(card_, kNothingPut);
@@ -54,6 +58,8 @@ class ImportCommand final : public Command {
       // A comment in the card file's header belongs to the save it was
       // written for, not to the one that now takes its blocks.
       for (int block : blocks) ClearDexDriveComment(&card, block);
+      // What was done to read a file is said with its line.
+      if (!notes[i].empty()) lines.push_back(TerminalText(files_[i]) + ": " + notes[i]);
       lines.push_back(TerminalText(files_[i]) + " -> " + TerminalText(card_) + ", " +
                       BlocksText(blocks));
     }
@@ -67,12 +73,12 @@ class ImportCommand final : public Command {
   std::vector<std::string>* FileList() override { return &files_; }
 
  private:
-  static Refusal ReadSave(FileSystem& fs, const std::string& file, SingleSave* save) {
+  static Refusal ReadSave(FileSystem& fs, const std::string& file, SaveReading* reading) {
     Bytes bytes;
     if (Refusal refusal = ReadFileAt(fs, file, &bytes); !refusal.ok()) return refusal;
     // A card of any container is no single save, whatever its size.
     if (FindContainer(bytes)) return Refusal(RefusalKind::kIsCard);
-    return ReadSingleSave(bytes, FileNameOf(file), save);
+    return ReadSaveFile(bytes, FileNameOf(file), reading);
   }
 
   std::string card_;

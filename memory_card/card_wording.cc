@@ -2,6 +2,7 @@
 
 #include "card_conversion/convert_command.h"
 #include "memory_card/card_text.h"
+#include "memory_card/save_containers.h"
 #include "platform/status_text.h"
 
 namespace card_ferry {
@@ -197,27 +198,37 @@ std::string RefusalText(const Refusal& r) {
     case RefusalKind::kNameNotSaveName:
       return "The name of " + save +
              " is not 1 to 20 characters of plain text, so no card could take the save.";
-    case RefusalKind::kNotSingleSaveSize:
+    case RefusalKind::kNotASave: {
+      std::string text = kNotSingleSave;
+      for (const SaveContainer& container : kSaveContainers) {
+        text += container.recognition == SaveRecognition::kTitleFrame
+                    ? std::string("a raw save ")
+                    : "a ." + std::string(container.short_name) + " file ";
+        text += SaveRecognitionText(container) + "; ";
+      }
+      return text + "and this file is " + CountText(r.size, "byte", "bytes") +
+             ", which fits none of them.";
+    }
+    case RefusalKind::kHeaderWithoutName:
       return std::string(kNotSingleSave) +
-             "a .mcs save is 128 bytes and then whole blocks of 8192 bytes, a raw save whole "
-             "blocks alone, and this file is " +
-             std::to_string(r.size) + " bytes.";
-    case RefusalKind::kTooManyBlocks:
-      return kNotSingleSave +
-             ("it holds " + std::to_string(r.count) + " blocks, and a save has 1 to 15.");
-    case RefusalKind::kSaveWithoutTitleFrame:
-      return std::string(kNotSingleSave) +
-             "its first block does not begin with a title frame (\"SC\").";
+             "its header holds no name of 1 to 20 characters of plain text.";
     case RefusalKind::kDeclaredSizeDiffers:
-      return kNotSingleSave +
-             ("its directory frame gives the save's size as " + std::to_string(r.size) +
-              " bytes, but " + std::to_string(r.count) + " bytes of blocks follow it.");
-    case RefusalKind::kMcsWithoutName:
-      return std::string(kNotSingleSave) +
-             "its directory frame holds no name of 1 to 20 characters of plain text.";
+      return kNotSingleSave + ("its directory frame gives the save's size as " +
+                               CountText(r.size, "byte", "bytes") + ", but " +
+                               CountText(r.count, "byte", "bytes") + " of blocks follow it.");
     case RefusalKind::kRawNameNotSaveName:
       return "A raw save takes its name on the card from its file name, and that is not 1 to 20 "
              "characters of plain text.";
+    case RefusalKind::kRawNotWholeBlocks:
+      return "File is not whole blocks of 8192 bytes (it is " + CountText(r.size, "byte", "bytes") +
+             "), and its title frame gives no number of blocks from 1 to 15 to take it as.";
+    case RefusalKind::kRawLongerThanTitle:
+      return "File is " + CountText(r.size, "byte", "bytes") + ", longer than the " +
+             CountText(r.count, "block", "blocks") + " (" +
+             CountText(r.count * kBlockSize, "byte", "bytes") +
+             ") its title frame gives, and not whole blocks.";
+    case RefusalKind::kSaveNotWholeBlocks:
+      return "The save is not whole blocks of 8192 bytes, so no file can hold it.";
     case RefusalKind::kIsCard:
       return "File is a memory card, not a single save.";
     case RefusalKind::kDamagedCard:

@@ -35,14 +35,15 @@ enum class RefusalKind {
   kBlockBeyondCard,  // other_block: a block of it beyond the end of the card
   kNoTitleFrame,     // its first block does not begin with "SC"
   kNameNotSaveName,  // its name is not 1 to 20 characters of plain text
-  // A single-save file read.
-  kNotSingleSaveSize,  // size: the file's length fits neither layout
-  kTooManyBlocks,      // count: the blocks it holds
-  kSaveWithoutTitleFrame,
+  // A single-save file read, and written.
+  kNotASave,             // size: the file's length; its bytes fit no layout of the table
+  kHeaderWithoutName,    // the header holds no name a card takes
   kDeclaredSizeDiffers,  // size: the directory frame's size; count: the bytes of blocks
-  kMcsWithoutName,
-  kRawNameNotSaveName,
-  kIsCard,  // the file is a whole card
+  kRawNameNotSaveName,   // a raw save's file name is no name a card takes
+  kRawNotWholeBlocks,    // size: the file's length; its title frame gives no blocks either
+  kRawLongerThanTitle,   // size: the file's length; count: the blocks its title frame gives
+  kSaveNotWholeBlocks,   // a save to be written is not whole blocks
+  kIsCard,               // the file is a whole card
   // A save put on a card.
   kDamagedCard,  // warning: the check's finding about the card's structure
   kSameName,     // text: the save's name; block: the first block of the one on the card

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "memory_card/card_text.h"
 #include "memory_card/directory_frame.h"
 #include "platform/ascii_case.h"
 
@@ -13,14 +14,7 @@ constexpr std::size_t kTitleTextOffset = 0x04;
 constexpr std::size_t kTitleTextSize = 0x40;
 constexpr std::size_t kMaxTitleLength = kCheatDeviceTitleSize - 1;  // 32 characters
 
-bool IsNameByte(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-
-// A name that any card takes as it is, and that no terminal is steered by.
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= kMaxNameLength &&
-         std::all_of(name.begin(), name.end(),
-                     [](char c) { return IsNameByte(static_cast<std::uint8_t>(c)); });
-}
+bool IsNameByte(std::uint8_t c) { return IsPrintableAscii(c); }
 
 // The bytes up to the first 00h of at most n.
 std::string TextIn(const std::uint8_t* bytes, std::size_t n) {
@@ -28,7 +22,7 @@ std::string TextIn(const std::uint8_t* bytes, std::size_t n) {
 }
 
 bool BeginsWithTitleFrame(const Bytes& file, std::size_t offset) {
-  return file.size() >= offset + kFrameSize && file[offset] == 'S' && file[offset + 1] == 'C';
+  return file.size() >= offset + kFrameSize && BeginsWithMark(file.data() + offset, kTitleFrameMark);
 }
 
 // The header's size, then 1 to 15 whole blocks.
@@ -70,64 +64,36 @@ bool Recognises(const SaveContainer& container, const Bytes& file) {
   return false;
 }
 
-Bytes FirstDirectoryFrame(const std::string& name, std::size_t size) {
-  Bytes frame(kFrameSize, 0);
-  frame[kStateOffset] = static_cast<std::uint8_t>(BlockState::kFirst);
-  WriteLe32(frame.data() + kSizeOffset, static_cast<std::uint32_t>(size));
-  WriteLe16(frame.data() + kNextOffset, kNoNextBlock);
-  std::copy(name.begin(), name.end(), frame.begin() + kNameOffset);
-  SealFrame(frame.data());
-  return frame;
-}
+std::string BytesText(std::size_t n) { return CountText(n, "byte", "bytes"); }
 
-std::string BytesText(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-std::string BlocksText(std::size_t n) {
-  return std::to_string(n) + (n == 1 ? " block" : " blocks");
-}
-
-SaveReading Refused(const SaveContainer* container, std::string why) {
-  SaveReading reading;
-  reading.container = container;
-  reading.refusal = std::move(why);
-  return reading;
-}
-
-std::string NotASave(const Bytes& file) {
-  std::string text = "File is not a single save: ";
-  for (const SaveContainer& container : kSaveContainers) {
-    text += container.recognition == SaveRecognition::kTitleFrame
-                ? std::string("a raw save ")
-                : "a ." + std::string(container.short_name) + " file ";
-    text += SaveRecognitionText(container) + "; ";
-  }
-  return text + "and this file is " + BytesText(file.size()) + ", which fits none of them.";
+Refusal WithSize(RefusalKind kind, std::size_t size, std::size_t count = 0) {
+  Refusal refusal(kind);
+  refusal.size = size;
+  refusal.count = count;
+  return refusal;
 }
 
 // The blocks of a raw save: the file, padded with zeros up to the blocks
 // its title frame gives when it is shorter than them.
-SaveReading ReadRaw(const SaveContainer& raw, const Bytes& file, SingleSave* save) {
+Refusal ReadRaw(const Bytes& file, SingleSave* save, std::string* note) {
   if (file.size() % kBlockSize == 0) {
     save->blocks = file;
-    return {};
+    return Refusal();
   }
   const std::size_t claimed = TitleBlockCount(file);
   if (claimed < 1 || claimed > static_cast<std::size_t>(kDataBlocks)) {
-    return Refused(&raw, "File is not whole blocks of 8192 bytes (it is " + BytesText(file.size()) +
-                             "), and its title frame gives no number of blocks from 1 to 15 to "
-                             "take it as.");
+    return WithSize(RefusalKind::kRawNotWholeBlocks, file.size());
   }
   if (file.size() > claimed * kBlockSize) {
-    return Refused(&raw, "File is " + BytesText(file.size()) + ", longer than the " +
-                             BlocksText(claimed) + " (" + BytesText(claimed * kBlockSize) +
-                             ") its title frame gives, and not whole blocks.");
+    return WithSize(RefusalKind::kRawLongerThanTitle, file.size(), claimed);
   }
   save->blocks = file;
   save->blocks.resize(claimed * kBlockSize, 0);
-  SaveReading reading;
-  reading.note = "The file is " + BytesText(file.size()) + ", " +
-                 BytesText(claimed * kBlockSize - file.size()) + " short of the " +
-                 BlocksText(claimed) + " its title frame gives; the rest was taken as zeros.";
-  return reading;
+  *note = "The file is " + BytesText(file.size()) + ", " +
+          BytesText(claimed * kBlockSize - file.size()) + " short of the " +
+          CountText(claimed, "block", "blocks") +
+          " its title frame gives; the rest was taken as zeros.";
+  return Refusal();
 }
 
 // The title frame's title in ASCII: plain ASCII as it is, full-width
@@ -210,13 +176,13 @@ bool HasPocketStationMark(const std::uint8_t* title_frame) {
   return mark[0] == 'M' && mark[1] == 'C' && mark[2] == 'X' && (mark[3] == '0' || mark[3] == '1');
 }
 
-SaveReading ReadSaveFile(const Bytes& file, const std::string& file_name) {
+Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReading* reading) {
   const SaveContainer* container = FindSaveContainer(file);
-  if (container == nullptr) return Refused(nullptr, NotASave(file));
+  if (container == nullptr) return WithSize(RefusalKind::kNotASave, file.size());
 
   const std::size_t header = container->header_size;
-  SingleSave save;
-  SaveReading reading;
+  SaveReading result;
+  SingleSave& save = result.save;
   switch (container->id) {
     case SaveContainerId::kMcs:
       save.name = TextIn(file.data() + kNameOffset, kNameSize);
@@ -232,16 +198,12 @@ SaveReading ReadSaveFile(const Bytes& file, const std::string& file_name) {
       break;
   }
   if (!IsSaveName(save.name)) {
-    return Refused(container, container->id == SaveContainerId::kRaw
-                                  ? "A raw save takes its name on the card from its file name, "
-                                    "and that is not 1 to 20 characters of plain text."
-                                  : "File is not a single save: its header holds no name of 1 to "
-                                    "20 characters of plain text.");
+    return Refusal(container->id == SaveContainerId::kRaw ? RefusalKind::kRawNameNotSaveName
+                                                          : RefusalKind::kHeaderWithoutName);
   }
 
   if (container->id == SaveContainerId::kRaw) {
-    reading = ReadRaw(*container, file, &save);
-    if (!reading.refusal.empty()) return reading;
+    if (Refusal refusal = ReadRaw(file, &save, &result.note); !refusal.ok()) return refusal;
   } else {
     save.blocks.assign(file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
   }
@@ -249,26 +211,26 @@ SaveReading ReadSaveFile(const Bytes& file, const std::string& file_name) {
   if (container->id == SaveContainerId::kMcs) {
     const std::uint32_t declared = ReadLe32(file.data() + kSizeOffset);
     if (declared != save.blocks.size()) {
-      return Refused(container,
-                     "File is not a single save: its directory frame gives the "
-                     "save's size as " +
-                         BytesText(declared) + ", but " + BytesText(save.blocks.size()) +
-                         " of blocks follow it.");
+      return WithSize(RefusalKind::kDeclaredSizeDiffers, declared, save.blocks.size());
     }
     save.directory_frame.assign(file.begin(), file.begin() + kMcsHeaderSize);
   } else {
     save.directory_frame = FirstDirectoryFrame(save.name, save.blocks.size());
   }
-  reading.pocketstation = HasPocketStationMark(save.blocks.data());
-  reading.container = container;
-  reading.save = std::move(save);
-  return reading;
+  result.pocketstation = HasPocketStationMark(save.blocks.data());
+  result.container = container;
+  *reading = std::move(result);
+  return Refusal();
 }
 
-WrappedSave WrapSave(const SaveContainer& container, const SingleSave& save) {
-  if (!container.Writable()) return {std::nullopt, std::string(container.write_refusal)};
+Refusal WrapSave(const SaveContainer& container, const SingleSave& save, Bytes* wrapped) {
+  if (!container.Writable()) {
+    Refusal refusal(RefusalKind::kContainerNotWritable);
+    refusal.text = std::string(container.write_refusal);
+    return refusal;
+  }
   if (save.blocks.size() < kBlockSize || save.blocks.size() % kBlockSize != 0) {
-    return {std::nullopt, "The save is not whole blocks of 8192 bytes, so no file can hold it."};
+    return Refusal(RefusalKind::kSaveNotWholeBlocks);
   }
   Bytes file;
   switch (container.id) {
@@ -288,7 +250,8 @@ WrappedSave WrapSave(const SaveContainer& container, const SingleSave& save) {
       break;
   }
   file.insert(file.end(), save.blocks.begin(), save.blocks.end());
-  return {std::move(file), {}};
+  *wrapped = std::move(file);
+  return Refusal();
 }
 
 std::vector<SaveFormatRow> SaveFormatRows() {

@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_card/refusal.h"
 #include "memory_card/single_save.h"
 #include "platform/bytes.h"
 
@@ -118,29 +119,24 @@ const SaveContainer* FindSaveContainer(const Bytes& file);
 // True when the 128 bytes of a title frame mark a PocketStation program.
 bool HasPocketStationMark(const std::uint8_t* title_frame);
 
-// A file read as a single save, or why it is none, in a sentence for a
-// person.
+// A file read as a single save.
 struct SaveReading {
-  std::optional<SingleSave> save;
-  const SaveContainer* container = nullptr;  // what the file was recognised as; none if nothing
-  std::string refusal;
+  SingleSave save;
+  const SaveContainer* container = nullptr;  // what the file was recognised as
   std::string note;            // what was done to read it (a raw save padded), if anything
   bool pocketstation = false;  // the save is a PocketStation program
 };
 
-// Reads a single-save file of any container in the table. file_name (the
-// file's name without its folder) names a raw save; the others carry their
-// names. A save's directory frame is the .mcs file's own, or for the others
-// a first block's frame made from the name and the size.
-SaveReading ReadSaveFile(const Bytes& file, const std::string& file_name);
+// Reads a single-save file of any container in the table into *reading, or
+// says why it is none. file_name (the file's name without its folder) names
+// a raw save; the others carry their names. A save's directory frame is the
+// .mcs file's own, or for the others a first block's frame made from the
+// name and the size.
+Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReading* reading);
 
-// The bytes of a file of the container holding the save, or why the
-// container cannot be written.
-struct WrappedSave {
-  std::optional<Bytes> file;
-  std::string refusal;
-};
-WrappedSave WrapSave(const SaveContainer& container, const SingleSave& save);
+// The bytes of a file of the container holding the save, in *file; or why
+// the container cannot be written.
+Refusal WrapSave(const SaveContainer& container, const SingleSave& save, Bytes* file);
 
 // The table as a person reads it, one row for each container.
 struct SaveFormatRow {

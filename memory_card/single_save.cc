@@ -8,13 +8,6 @@
 namespace card_ferry {
 namespace {
 
-// A name that any card takes as it is, and that no terminal is steered by.
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= kMaxNameLength &&
-         std::all_of(name.begin(), name.end(),
-                     [](char c) { return IsPrintableAscii(static_cast<std::uint8_t>(c)); });
-}
-
 void WriteDirectoryFrame(std::uint8_t* frame, BlockState state, std::uint32_t size,
                          std::uint16_t next, const std::string& name) {
   std::fill(frame, frame + kFrameSize, 0);
@@ -101,49 +94,17 @@ CardImage McsFile(const SingleSave& save) {
 
 CardImage RawSave(const SingleSave& save) { return save.blocks; }
 
-Refusal ReadSingleSave(const Bytes& file, const std::string& file_name, SingleSave* save) {
-  const std::size_t size = file.size();
-  const bool mcs = size > kMcsHeaderSize && (size - kMcsHeaderSize) % kBlockSize == 0;
-  const bool raw = size > 0 && size % kBlockSize == 0;
-  if (!mcs && !raw) {
-    Refusal refusal(RefusalKind::kNotSingleSaveSize);
-    refusal.size = size;
-    return refusal;
-  }
-  const std::size_t header = mcs ? kMcsHeaderSize : 0;
-  const std::size_t blocks = (size - header) / kBlockSize;
-  if (blocks > static_cast<std::size_t>(kDataBlocks)) {
-    Refusal refusal(RefusalKind::kTooManyBlocks);
-    refusal.count = blocks;
-    return refusal;
-  }
-  if (!BeginsWithMark(file.data() + header, kTitleFrameMark)) {
-    return Refusal(RefusalKind::kSaveWithoutTitleFrame);
-  }
+bool IsSaveName(const std::string& name) {
+  return !name.empty() && name.size() <= kMaxNameLength &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return IsPrintableAscii(static_cast<std::uint8_t>(c)); });
+}
 
-  SingleSave result;
-  result.blocks.assign(file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
-  const auto save_size = static_cast<std::uint32_t>(result.blocks.size());
-  if (mcs) {
-    const std::uint32_t declared = ReadLe32(file.data() + kSizeOffset);
-    if (declared != save_size) {
-      Refusal refusal(RefusalKind::kDeclaredSizeDiffers);
-      refusal.size = declared;
-      refusal.count = save_size;
-      return refusal;
-    }
-    result.name = DirectoryName(file.data());
-    if (!IsSaveName(result.name)) return Refusal(RefusalKind::kMcsWithoutName);
-    result.directory_frame.assign(file.begin(), file.begin() + kMcsHeaderSize);
-  } else {
-    if (!IsSaveName(file_name)) return Refusal(RefusalKind::kRawNameNotSaveName);
-    result.name = file_name;
-    result.directory_frame.resize(kMcsHeaderSize);
-    WriteDirectoryFrame(result.directory_frame.data(), BlockState::kFirst, save_size, kNoNextBlock,
-                        result.name);
-  }
-  *save = std::move(result);
-  return Refusal();
+Bytes FirstDirectoryFrame(const std::string& name, std::size_t size) {
+  Bytes frame(kFrameSize);
+  WriteDirectoryFrame(frame.data(), BlockState::kFirst, static_cast<std::uint32_t>(size),
+                      kNoNextBlock, name);
+  return frame;
 }
 
 Refusal PutSave(CardImage* card, const SingleSave& save, bool replace, std::vector<int>* blocks) {

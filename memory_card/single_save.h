@@ -1,11 +1,11 @@
-// One save moved by itself: taken off a card, written to a single-save file,
-// read back from one, and put on a card.
+// One save moved by itself: taken off a card, made into the two plainest
+// single-save files, and put on a card. Reading a single-save file of any
+// layout is memory_card/save_containers.h's.
 //
-// The single-save files: a .mcs file is the 128-byte directory frame of the
-// save's first block, then all of its blocks in the order of its chain; a
-// raw save is the blocks alone and takes its name from its file name. Only
-// the name and the size are read from a .mcs file's directory frame; the
-// card that takes the save gets directory frames of its own.
+// A .mcs file is the 128-byte directory frame of the save's first block,
+// then all of its blocks in the order of its chain; a raw save is the blocks
+// alone and takes its name from its file name. The card that takes a save
+// gets directory frames of its own.
 #ifndef MEMORY_CARD_SINGLE_SAVE_H_
 #define MEMORY_CARD_SINGLE_SAVE_H_
 
@@ -36,12 +36,15 @@ Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken)
 CardImage McsFile(const SingleSave& save);
 CardImage RawSave(const SingleSave& save);
 
-// Reads a single-save file, telling the two layouts apart by their sizes:
-// 128 bytes and whole blocks for .mcs, whole blocks for a raw save, whose
-// name is file_name (without its folder). Anything else is refused. A card
-// file is told apart by the caller, who knows the containers
-// (card_containers/card_file.h).
-Refusal ReadSingleSave(const Bytes& file, const std::string& file_name, SingleSave* save);
+// A name that any card takes as it is, and that no terminal is steered by:
+// 1 to 20 bytes of printable ASCII.
+bool IsSaveName(const std::string& name);
+
+// The directory frame of a save's first block, in use, with its name and
+// size (bytes), linking nowhere and sealed: what a single-save file that
+// carries no frame of its own is given (memory_card/save_containers.h reads
+// those files).
+Bytes FirstDirectoryFrame(const std::string& name, std::size_t size);
 
 // Puts the save on the card image: into free blocks (blocks never used
 // first, then those of deleted saves that cannot be brought back, then the

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "memory_card/card_wording.h"
 #include "tests/card_fixtures.h"
 #include "tests/container_fixtures.h"
 
@@ -55,13 +57,51 @@ Bytes Ps3Bytes(const std::string& name, const Bytes& blocks) {
   return file;
 }
 
+// The outcomes as values, with a refusal in the words cardferry prints.
+struct Read {
+  std::optional<SingleSave> save;
+  const SaveContainer* container = nullptr;
+  std::string refusal;
+  std::string note;
+  bool pocketstation = false;
+};
+
+Read ReadFile(const Bytes& file, const std::string& file_name) {
+  SaveReading reading;
+  const Refusal refusal = ReadSaveFile(file, file_name, &reading);
+  // What the file was recognised as, also when reading it was refused.
+  if (!refusal.ok()) return {std::nullopt, FindSaveContainer(file), RefusalText(refusal), {}, false};
+  return {std::move(reading.save), reading.container, {}, reading.note, reading.pocketstation};
+}
+
+struct Wrapped {
+  std::optional<Bytes> file;
+  std::string refusal;
+};
+
+Wrapped Wrap(const SaveContainer& container, const SingleSave& save) {
+  Bytes file;
+  const Refusal refusal = WrapSave(container, save, &file);
+  if (!refusal.ok()) return {std::nullopt, RefusalText(refusal)};
+  return {std::move(file), {}};
+}
+
+// The blocks the save went into on the card; none when it was refused.
+std::vector<int> Put(CardImage* card, const SingleSave& save) {
+  std::vector<int> blocks;
+  const Refusal refusal = PutSave(card, save, false, &blocks);
+  EXPECT_TRUE(refusal.ok()) << RefusalText(refusal);
+  return blocks;
+}
+
 SingleSave Take(const CardImage& card, int first_block) {
   const CardCheck check = CheckCard(card);
   for (const CardSave& save : check.saves) {
     if (save.blocks[0] != first_block) continue;
-    SingleSaveOutcome taken = TakeSave(card, save);
-    EXPECT_TRUE(taken.save) << taken.refusal;
-    if (taken.save) return *taken.save;
+    SingleSave taken;
+    const Refusal refusal = TakeSave(card, save, &taken);
+    EXPECT_TRUE(refusal.ok()) << RefusalText(refusal);
+    if (refusal.ok()) return taken;
   }
   ADD_FAILURE() << "no save in block " << first_block;
   return {};
@@ -103,12 +143,12 @@ TEST(SaveContainersTest, EveryLayoutCarriesASaveFromCardToCard) {
       const SaveContainer& container = SaveContainerOf(layout.id);
       SCOPED_TRACE(on_card.name + " as " + std::string(container.short_name));
       if (container.Writable()) {
-        const WrappedSave wrapped = WrapSave(container, taken);
+        const Wrapped wrapped = Wrap(container, taken);
         ASSERT_TRUE(wrapped.file) << wrapped.refusal;
         EXPECT_TRUE(*wrapped.file == layout.file);
       }
       EXPECT_EQ(FindSaveContainer(layout.file), &container);
-      const SaveReading read = ReadSaveFile(layout.file, on_card.name);
+      const Read read = ReadFile(layout.file, on_card.name);
       ASSERT_TRUE(read.save) << read.refusal;
       EXPECT_EQ(read.container, &container);
       EXPECT_EQ(read.note, "");
@@ -120,11 +160,11 @@ TEST(SaveContainersTest, EveryLayoutCarriesASaveFromCardToCard) {
       }
 
       CardImage target = FormattedCard();
-      const PutOutcome put = PutSave(&target, *read.save, false);
-      ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+      const std::vector<int> put = Put(&target, *read.save);
+      ASSERT_FALSE(put.empty());
       EXPECT_TRUE(CheckCard(target).Healthy());
-      EXPECT_TRUE(BlockBytes(target, put.blocks) == blocks);
-      const SingleSave again = Take(target, put.blocks[0]);
+      EXPECT_TRUE(BlockBytes(target, put) == blocks);
+      const SingleSave again = Take(target, put[0]);
       EXPECT_EQ(again.name, on_card.name);
       EXPECT_TRUE(again.blocks == blocks);
     }
@@ -192,7 +232,7 @@ TEST(SaveContainersTest, OnlyTheBytesOfALayoutAreTakenAsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FindSaveContainer(c.file), c.expected);
-    const SaveReading read = ReadSaveFile(c.file, name);
+    const Read read = ReadFile(c.file, name);
     if (c.expected == none) {
       EXPECT_FALSE(read.save);
       EXPECT_EQ(read.container, none);
@@ -235,7 +275,7 @@ TEST(SaveContainersTest, ARawSaveIsPaddedToTheBlocksItsTitleFrameGives) {
     Bytes file = BlockBytes(card, {1, 2});
     file.resize(c.size);
     file[3] = c.title_blocks;
-    const SaveReading read = ReadSaveFile(file, "BASLUS-00001GAME0001");
+    const Read read = ReadFile(file, "BASLUS-00001GAME0001");
     EXPECT_EQ(read.container, &SaveContainerOf(SaveContainerId::kRaw));
     if (c.expected_size == 0) {
       EXPECT_FALSE(read.save);
@@ -255,7 +295,7 @@ TEST(SaveContainersTest, ARawSaveIsPaddedToTheBlocksItsTitleFrameGives) {
           << read.note;
     }
     CardImage target = FormattedCard();
-    EXPECT_EQ(PutSave(&target, *read.save, false).refusal, PutRefusal::kNone);
+    EXPECT_FALSE(Put(&target, *read.save).empty());
   }
 }
 
@@ -269,7 +309,7 @@ TEST(SaveContainersTest, APocketStationProgramIsKnownByItsTitleFrame) {
     SCOPED_TRACE(c.mark);
     CardImage card = CardWithSaves();
     std::copy(c.mark, c.mark + 4, TitleFrameBytes(card, 4) + 0x52);
-    const SaveReading read = ReadSaveFile(BlockBytes(card, {4}), "BESCESP00344POCKET");
+    const Read read = ReadFile(BlockBytes(card, {4}), "BESCESP00344POCKET");
     ASSERT_TRUE(read.save) << read.refusal;
     EXPECT_EQ(read.pocketstation, c.pocketstation);
     EXPECT_EQ(HasPocketStationMark(TitleFrameBytes(card, 4)), c.pocketstation);
@@ -282,7 +322,7 @@ TEST(SaveContainersTest, RefusalsSayWhy) {
   // A .mcs file whose directory frame gives two blocks where one follows.
   Bytes mcs = McsBytes(card, {4});
   mcs[5] = 0x40;
-  const SaveReading wrong_size = ReadSaveFile(mcs, "x");
+  const Read wrong_size = ReadFile(mcs, "x");
   EXPECT_FALSE(wrong_size.save);
   EXPECT_NE(wrong_size.refusal.find("16384 bytes"), std::string::npos) << wrong_size.refusal;
   EXPECT_NE(wrong_size.refusal.find("8192 bytes"), std::string::npos) << wrong_size.refusal;
@@ -290,7 +330,7 @@ TEST(SaveContainersTest, RefusalsSayWhy) {
   // A raw save's name is its file's name, and that must be a save's name.
   for (const std::string bad : {"", "BASLUS-00001GAME0001X", "BASLUS\t1"}) {
     SCOPED_TRACE(bad);
-    const SaveReading read = ReadSaveFile(blocks, bad);
+    const Read read = ReadFile(blocks, bad);
     EXPECT_FALSE(read.save);
     EXPECT_NE(read.refusal.find("file name"), std::string::npos) << read.refusal;
   }
@@ -298,19 +338,19 @@ TEST(SaveContainersTest, RefusalsSayWhy) {
   // A PS3 file whose name holds a control character.
   Bytes ps3 = Ps3Bytes("BESCES_00344SAVE", blocks);
   ps3[0x66] = 0x1B;
-  const SaveReading bad_name = ReadSaveFile(ps3, "x");
+  const Read bad_name = ReadFile(ps3, "x");
   EXPECT_FALSE(bad_name.save);
   EXPECT_EQ(bad_name.container, &SaveContainerOf(SaveContainerId::kPs3));
 
   // The PS3's file needs the console's signature.
-  const WrappedSave ps3_write = WrapSave(SaveContainerOf(SaveContainerId::kPs3), Take(card, 4));
+  const Wrapped ps3_write = Wrap(SaveContainerOf(SaveContainerId::kPs3), Take(card, 4));
   EXPECT_FALSE(ps3_write.file);
   EXPECT_NE(ps3_write.refusal.find("signature"), std::string::npos) << ps3_write.refusal;
 
   // A save without whole blocks is written into no file.
   SingleSave cut = Take(card, 4);
   cut.blocks.resize(kBlock - 1);
-  EXPECT_FALSE(WrapSave(SaveContainerOf(SaveContainerId::kRaw), cut).file);
+  EXPECT_FALSE(Wrap(SaveContainerOf(SaveContainerId::kRaw), cut).file);
 }
 
 TEST(SaveContainersTest, TheTableGivesEachContainerOneRowAndAName) {

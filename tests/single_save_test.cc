@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memory_card/card_wording.h"
+#include "memory_card/save_containers.h"
 #include "tests/card_fixtures.h"
 
 namespace card_ferry {
@@ -53,9 +54,9 @@ Outcome TakeOff(const CardImage& card, const CardSave& save) {
 }
 
 Outcome ReadFile(const Bytes& file, const std::string& file_name) {
-  SingleSave read;
-  const Refusal refusal = ReadSingleSave(file, file_name, &read);
-  return OutcomeOf(refusal, std::move(read));
+  SaveReading read;
+  const Refusal refusal = ReadSaveFile(file, file_name, &read);
+  return OutcomeOf(refusal, std::move(read.save));
 }
 
 struct Put {
@@ -348,7 +349,8 @@ TEST(SingleSaveTest, FilesThatAreNoSingleSaveAreRefused) {
       {"a card", card, "card.mcr", "File is not a single save"},
       {"a VGS card", vgs, "card.mem", "File is not a single save"},
       {"empty", {}, "x.mcs", "File is not a single save"},
-      {"a byte too long", one_byte_more, "BESCES_00344SAVE", "File is not a single save"},
+      // Longer than the one block its title frame gives, and not whole blocks.
+      {"a byte too long", one_byte_more, "BESCES_00344SAVE", "File is 8193 bytes, longer than"},
       {"sixteen blocks", sixteen_blocks, "BESCES_00344SAVE", "File is not a single save"},
       {"a raw save without a title frame", changed(RawSave(save), 0, 'X'), "BESCES_00344SAVE",
        "File is not a single save"},

@@ -11,6 +11,7 @@
 #include "card_report/card_report.h"
 #include "memory_card/card_check.h"
 #include "memory_card/card_wording.h"
+#include "memory_card/save_containers.h"
 #include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
 #include "tests/card_fixtures.h"
@@ -88,10 +89,11 @@ void CheckTheCard(const CardFile& file) {
 // A save read from the bytes goes onto a blank card whole, and comes off it
 // as it went on.
 void PutTheSaveOnACard(const Bytes& file) {
-  SingleSave save;
-  const Refusal read = ReadSingleSave(file, "BASLUS-00000FUZZ", &save);
+  SaveReading reading;
+  const Refusal read = ReadSaveFile(file, "BASLUS-00000FUZZ", &reading);
   Require(read.ok() || !RefusalText(read).empty());
   if (!read.ok()) return;
+  const SingleSave& save = reading.save;
   Require(save.BlockCount() >= 1 && save.BlockCount() <= kCardBlocks - 1);
   CardImage card = testing::FormattedCard();
   std::vector<int> blocks;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "memory_card/card_check.h"
+#include "memory_card/card_wording.h"
 #include "memory_card/save_containers.h"
 #include "tests/card_fixtures.h"
 
@@ -48,14 +49,15 @@ bool IsSealed(const Bytes& frame) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Bytes file = Shaped(data, size);
-  const SaveReading read = ReadSaveFile(file, "BASLUS-00000FUZZ");
-  Require(read.save.has_value() != !read.refusal.empty());
+  SaveReading read;
+  const Refusal refused = ReadSaveFile(file, "BASLUS-00000FUZZ", &read);
+  Require(refused.ok() || !RefusalText(refused).empty());
+  if (!refused.ok()) return 0;
   Require(read.container == FindSaveContainer(file));
-  if (!read.save) return 0;
 
   // A save read is whole blocks, 1 to 15 of them, the title frame first,
   // with a name a card takes and a directory frame that is sealed.
-  const SingleSave& save = *read.save;
+  const SingleSave& save = read.save;
   Require(save.BlockCount() >= 1 && save.BlockCount() <= kDataBlocks);
   Require(save.blocks.size() == static_cast<std::size_t>(save.BlockCount()) * kBlockSize);
   Require(save.blocks[0] == 'S' && save.blocks[1] == 'C');
@@ -74,25 +76,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Written again in every container that is written, it reads back the
   // same; in its own container (unpadded, .mcs or raw) to the same bytes.
   for (const SaveContainer& container : kSaveContainers) {
-    const WrappedSave wrapped = WrapSave(container, save);
-    Require(wrapped.file.has_value() == container.Writable());
-    if (!wrapped.file) continue;
-    const SaveReading again = ReadSaveFile(*wrapped.file, save.name);
-    Require(again.save && again.container == &container && again.note.empty());
-    Require(again.save->name == save.name && again.save->blocks == save.blocks);
+    Bytes wrapped;
+    const bool written = WrapSave(container, save, &wrapped).ok();
+    Require(written == container.Writable());
+    if (!written) continue;
+    SaveReading again;
+    Require(ReadSaveFile(wrapped, save.name, &again).ok());
+    Require(again.container == &container && again.note.empty());
+    Require(again.save.name == save.name && again.save.blocks == save.blocks);
     if (&container == read.container && read.note.empty() &&
         container.id != SaveContainerId::kCheatDevice) {
-      Require(*wrapped.file == file);
+      Require(wrapped == file);
     }
   }
 
   // It goes onto a blank card whole, and comes off it as it went on.
   CardImage card = testing::FormattedCard();
-  const PutOutcome put = PutSave(&card, save, false);
-  Require(put.refusal == PutRefusal::kNone);
+  std::vector<int> blocks;
+  Require(PutSave(&card, save, false, &blocks).ok());
   const CardCheck check = CheckCard(card);
-  Require(check.saves.size() == 1 && check.saves[0].blocks == put.blocks);
-  const SingleSaveOutcome taken = TakeSave(card, check.saves[0]);
-  Require(taken.save && taken.save->name == save.name && taken.save->blocks == save.blocks);
+  Require(check.saves.size() == 1 && check.saves[0].blocks == blocks);
+  SingleSave taken;
+  Require(TakeSave(card, check.saves[0], &taken).ok());
+  Require(taken.name == save.name && taken.blocks == save.blocks);
   return 0;
 }
