@@ -1,6 +1,7 @@
 #include "card_report/card_report.h"
 
 #include "memory_card/card_text.h"
+#include "memory_card/save_containers.h"
 #include "memory_card/card_wording.h"
 
 namespace card_ferry {
@@ -33,8 +34,9 @@ std::string KindText(const std::string& path, const CardFile& file) {
 
 ReportSave SaveOf(const CardSave& save) {
   ReportSave report;
-  report.first_block = save.blocks[0];
+  if (!save.blocks.empty()) report.first_block = save.blocks[0];
   report.blocks = save.blocks;
+  report.block_count = static_cast<int>(save.blocks.size());
   report.deleted = save.deleted;
   report.restorable = save.Restorable();
   report.complete = save.complete;
@@ -44,12 +46,19 @@ ReportSave SaveOf(const CardSave& save) {
     report.title = save.title_frame->title;
     report.title_bytes = save.title_frame->title_bytes;
     report.icon_frames = save.title_frame->IconFrames();
+    report.pocketstation = save.title_frame->pocketstation;
   }
   report.name = save.file_name;
   report.region_code = save.region_code;
   report.region = std::string(RegionName(save.region_code));
   report.product_code = save.product_code;
   return report;
+}
+
+Refusal WithSize(std::uint64_t size) {
+  Refusal refusal(RefusalKind::kNotASave);
+  refusal.size = size;
+  return refusal;
 }
 
 }  // namespace
@@ -82,6 +91,39 @@ CardReport MakeCardReport(const std::string& path, const CardFile& file, const C
   for (const CardWarning& warning : check.warnings) {
     report.problems.push_back(
         {ProblemKey(warning.problem), warning.Blocks(), WarningText(warning)});
+  }
+  return report;
+}
+
+CardReport MakeSaveFileReport(const std::string& path, const std::string& file_name,
+                              const Bytes& file) {
+  CardReport report;
+  report.path = path;
+  report.size = file.size();
+  const SaveContainer* container = FindSaveContainer(file);
+  if (!container) {  // not asked for such a file; said all the same
+    report.kind = "unknown format";
+    report.problems.push_back({"not-a-save", {}, RefusalText(WithSize(file.size()))});
+    return report;
+  }
+  report.save_format = std::string(container->short_name);
+  report.kind = "single save (" + std::string(container->name) +
+                (container->id == SaveContainerId::kRaw ? "" : " ." + report.save_format) + ")";
+  report.container_name = std::string(container->name);
+  report.header_size = container->header_size;
+  SaveReading reading;
+  if (Refusal refusal = ReadSaveFile(file, file_name, &reading); !refusal.ok()) {
+    report.problems.push_back({"not-a-save", {}, RefusalText(refusal)});
+    return report;
+  }
+  if (!reading.note.empty()) report.notes.push_back({"padded", 0, reading.note});
+  std::vector<CardWarning> warnings;
+  ReportSave save = SaveOf(CheckSaveFile(reading.save.directory_frame.data(), reading.save.blocks,
+                                         &warnings));
+  save.block_count = reading.save.BlockCount();
+  report.saves.push_back(std::move(save));
+  for (const CardWarning& warning : warnings) {
+    report.problems.push_back({ProblemKey(warning.problem), warning.Blocks(), WarningText(warning)});
   }
   return report;
 }

@@ -15,8 +15,9 @@
 namespace card_ferry {
 
 struct ReportSave {
-  int first_block = 0;
-  std::vector<int> blocks;  // the chain in order
+  int first_block = 0;      // 0 for a single save in a file of its own
+  std::vector<int> blocks;  // the chain in order; empty for a single save
+  int block_count = 0;
   bool deleted = false;
   bool restorable = false;
   bool complete = false;
@@ -27,6 +28,7 @@ struct ReportSave {
   std::string title;    // UTF-8, as the console shows it
   Bytes title_bytes;    // the title field as stored, up to its first 00h
   int icon_frames = 0;  // 1 to 3; 0 when the icon flag is none of the known
+  bool pocketstation = false;  // a PocketStation program
   std::string name;     // the directory name, undecodable bytes as \xNN
   std::string region_code;
   std::string region;  // "Japan", "America", "Europe", or empty
@@ -49,6 +51,7 @@ struct ReportNote {
 struct CardReport {
   std::string path;            // as given
   std::string container;       // "raw", "vgs", "dexdrive", "psp", "magazine"; empty for none
+  std::string save_format;     // a single save's layout: "mcs", "psx", "psv", "raw"; else empty
   std::string kind;            // "DexDrive card", "ePSXe / PSEmu Pro card", "unknown format"
   std::string container_name;  // "DexDrive"; empty for a raw card or none
   std::uint64_t size = 0;      // the file's bytes
@@ -63,13 +66,20 @@ struct CardReport {
   int free_blocks = 0;
   std::vector<ReportProblem> problems;  // the container's, then the card's
 
-  // Read as a known container, and nothing found wrong.
-  bool Healthy() const { return !container.empty() && problems.empty(); }
+  // Read as a known card container or single save, and nothing found wrong.
+  bool Healthy() const { return (!container.empty() || !save_format.empty()) && problems.empty(); }
 };
 
 // The report on the file at path (its name tells raw cards apart; nothing
 // else of it is read), taken apart as file, whose image check is of.
 CardReport MakeCardReport(const std::string& path, const CardFile& file, const CardCheck& check);
+
+// The report on a file that holds a single save by itself (one that
+// FindSaveContainer recognises): its layout, the save's title, product code,
+// blocks and icon, and what is wrong with it or with reading it. file_name
+// (without its folder) names a raw save.
+CardReport MakeSaveFileReport(const std::string& path, const std::string& file_name,
+                              const Bytes& file);
 
 // Lines that end in '\n': a line naming the file, its container, its size and
 // what follows the header; indented lines for the notes, the directory, the

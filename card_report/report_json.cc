@@ -103,6 +103,7 @@ std::string Numbers(const std::vector<int>& numbers) {
 std::string SaveJson(const ReportSave& save) {
   std::string json = "{\"first_block\": " + std::to_string(save.first_block);
   json += ", \"blocks\": " + Numbers(save.blocks);
+  json += ", \"block_count\": " + std::to_string(save.block_count);
   json += ", \"deleted\": " + Bool(save.deleted);
   json += ", \"restorable\": " + Bool(save.restorable);
   json += ", \"complete\": " + Bool(save.complete);
@@ -111,6 +112,7 @@ std::string SaveJson(const ReportSave& save) {
   json += ", \"title\": " + (titled ? Quoted(save.title) : std::string("null"));
   json += ", \"title_bytes\": " + (titled ? Quoted(Hex(save.title_bytes)) : std::string("null"));
   json += ", \"icon_frames\": " + std::to_string(save.icon_frames);
+  json += ", \"pocketstation\": " + Bool(save.pocketstation);
   json += ", \"name\": " + Quoted(save.name);
   json += ", \"region_code\": " + Quoted(save.region_code);
   json += ", \"region\": " + Quoted(save.region);
@@ -121,6 +123,7 @@ std::string SaveJson(const ReportSave& save) {
 std::string ReportObject(const CardReport& report) {
   std::string json = "  {\"file\": " + Quoted(report.path);
   json += ", \"container\": " + (report.container.empty() ? "null" : Quoted(report.container));
+  json += ", \"save_format\": " + (report.save_format.empty() ? "null" : Quoted(report.save_format));
   json += ", \"kind\": " + Quoted(report.kind);
   json += ", \"size\": " + std::to_string(report.size);
   json += ", \"header_size\": " + std::to_string(report.header_size);

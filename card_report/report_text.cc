@@ -17,6 +17,18 @@ std::string SizeText(const CardReport& report) {
   return text + (report.whole_card ? "a whole card" : "not a whole card");
 }
 
+// A single save's file: its header, then its blocks.
+std::string SaveFileSizeText(const CardReport& report) {
+  std::string text = CountText(report.size, "byte", "bytes") + ": ";
+  if (report.header_size > 0) {
+    text += "the " + std::to_string(report.header_size) + "-byte header and ";
+  }
+  const int blocks = report.saves.empty() ? 0 : report.saves[0].block_count;
+  return text + (report.saves.empty() ? std::string("no save that a card can take")
+                                      : CountText(static_cast<std::uint64_t>(blocks), "block",
+                                                  "blocks"));
+}
+
 std::string DirectoryText(const CardReport& report) {
   if (report.directory_frames == 0) return "missing";
   std::string text = report.directory_frames == kDataBlocks
@@ -29,7 +41,8 @@ std::string DirectoryText(const CardReport& report) {
 
 // What a person recognises first, the title, then the rest of the save.
 std::string SaveText(const ReportSave& save) {
-  std::string text = BlockName(save.first_block) + ": ";
+  // A save in a file of its own has no block on a card to begin with.
+  std::string text = save.first_block > 0 ? BlockName(save.first_block) + ": " : std::string();
   if (!save.deleted) {
     text += "save";
   } else {
@@ -49,23 +62,35 @@ std::string SaveText(const ReportSave& save) {
   } else if (!save.region_code.empty()) {
     text += "region \"" + save.region_code + "\", ";
   }
-  text += CountText(save.blocks.size(), "block", "blocks");
+  text += CountText(static_cast<std::uint64_t>(save.block_count), "block", "blocks");
   if (save.blocks.size() > 1) text += " (" + BlockList(save.blocks) + ")";
-  return text + ", name \"" + save.name + "\"";
+  if (save.first_block == 0 && save.icon_frames > 0) {
+    text += ", an icon of " + CountText(static_cast<std::uint64_t>(save.icon_frames), "frame",
+                                        "frames");
+  }
+  text += ", name \"" + save.name + "\"";
+  if (save.pocketstation) text += ", a PocketStation program";
+  return text;
 }
 
 }  // namespace
 
 std::string ReportText(const CardReport& report) {
   const std::string path = TerminalText(report.path);
-  std::string text = path + ": " + report.kind + ", " + SizeText(report) + "\n";
+  const bool single_save = !report.save_format.empty();
+  std::string text = path + ": " + report.kind + ", " +
+                     (single_save ? SaveFileSizeText(report) : SizeText(report)) + "\n";
   for (const ReportNote& note : report.notes) text += "  note: " + note.text + "\n";
-  text += "  directory: " + DirectoryText(report) + "\n";
-  if (report.saves.empty()) text += "  saves: none\n";
+  if (!single_save) {
+    text += "  directory: " + DirectoryText(report) + "\n";
+    if (report.saves.empty()) text += "  saves: none\n";
+  }
   for (const ReportSave& save : report.saves) text += "  " + SaveText(save) + "\n";
-  text += "  blocks: " + std::to_string(report.used_blocks) + " in use, " +
-          std::to_string(report.deleted_blocks) + " deleted, " +
-          std::to_string(report.free_blocks) + " free\n";
+  if (!single_save) {
+    text += "  blocks: " + std::to_string(report.used_blocks) + " in use, " +
+            std::to_string(report.deleted_blocks) + " deleted, " +
+            std::to_string(report.free_blocks) + " free\n";
+  }
   for (const ReportProblem& problem : report.problems) text += "  warning: " + problem.text + "\n";
   text += path + ": " +
           (report.problems.empty() ? std::string("no problems found")

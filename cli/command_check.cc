@@ -1,11 +1,13 @@
-// cardferry check: reads each named card and says what is on it and what
-// looks wrong, as text or as JSON. It never writes anything.
+// cardferry check: reads each named card, or single save, and says what is
+// on it and what looks wrong, as text or as JSON. It never writes anything.
 #include <utility>
 #include <vector>
 
 #include "card_report/card_report.h"
 #include "cli/card_io.h"
 #include "cli/command.h"
+#include "cli/path_text.h"
+#include "memory_card/save_containers.h"
 
 namespace card_ferry::cli {
 namespace {
@@ -28,8 +30,15 @@ class CheckCommand final : public Command {
         all_healthy = io.Fail(path, refusal);
         continue;
       }
-      const CardFile card = SplitCardFile(std::move(file));
-      CardReport report = MakeCardReport(path, card, CheckCard(card.image));
+      // A file of no card container that holds a single save is reported
+      // as that save.
+      CardReport report;
+      if (!FindContainer(file) && FindSaveContainer(file)) {
+        report = MakeSaveFileReport(path, FileNameOf(path), file);
+      } else {
+        const CardFile card = SplitCardFile(std::move(file));
+        report = MakeCardReport(path, card, CheckCard(card.image));
+      }
       all_healthy = report.Healthy() && all_healthy;
       if (json_) {
         reports.push_back(std::move(report));

@@ -58,6 +58,69 @@ struct NameFlags {
   bool printable = true;
 };
 
+CardWarning& AddWarning(std::vector<CardWarning>* warnings, CardProblem problem, int block,
+                        int save = 0) {
+  CardWarning& warning = warnings->emplace_back();
+  warning.problem = problem;
+  warning.block = block;
+  warning.save = save;
+  return warning;
+}
+
+// Fills in the save's name and its parts; tells what was wrong with it.
+NameFlags ReadName(const std::uint8_t* name, CardSave& save) {
+  const std::uint8_t* end = std::find(name, name + kNameSize, 0);
+  NameFlags flags;
+  flags.terminated = end != name + kNameSize;
+  flags.printable = std::all_of(name, end, IsPrintableAscii);
+  save.file_name = PrintableText(name, end);
+  if (!flags.printable) return flags;  // no parts of a name that is not text
+  const std::string plain(name, end);
+  save.region_code = plain.substr(0, 2);
+  if (plain.size() > 2) save.product_code = plain.substr(2, 10);
+  if (plain.size() > 12) save.game_id = plain.substr(12);
+  return flags;
+}
+
+// The warnings about a save's name; block is its first block, or -1 and
+// save 0 for a single save by itself.
+void CheckName(const CardSave& save, NameFlags flags, int block, int first,
+               std::vector<CardWarning>* warnings) {
+  if (!flags.terminated) {
+    AddWarning(warnings, CardProblem::kNameUnterminated, block, first);
+  } else if (save.file_name.empty()) {
+    AddWarning(warnings, CardProblem::kNameMissing, block, first);
+    return;
+  }
+  if (!flags.printable) {
+    AddWarning(warnings, CardProblem::kNameNotText, block, first);
+    return;
+  }
+  if (RegionName(save.region_code).empty()) {
+    AddWarning(warnings, CardProblem::kUnknownRegion, block, first).code = save.region_code;
+  }
+}
+
+// The title frame as the console reads it before it lists a save.
+void CheckTitleFrame(const CardSave& save, int block, int first,
+                     std::vector<CardWarning>* warnings) {
+  if (!save.title_frame) return;  // the block is not in the image, which is said already
+  const TitleFrame& title = *save.title_frame;
+  if (!title.has_magic) {
+    AddWarning(warnings, CardProblem::kNoTitleFrame, block, first);
+    return;
+  }
+  if (title.IconFrames() == 0) {
+    AddWarning(warnings, CardProblem::kBadIconFlag, block, first).found = title.icon_flag;
+  }
+  // The documentation gives this byte as 1 to 15 and is unsure of its
+  // meaning (the save's number of blocks, or a block's number within it),
+  // so only a value outside that range is taken as damage.
+  if (title.block_count < 1 || title.block_count > kDataBlocks) {
+    AddWarning(warnings, CardProblem::kBadTitleBlockCount, block, first).found = title.block_count;
+  }
+}
+
 // Walks the card once, front to back, and writes down what it finds.
 class Checker {
  public:
@@ -78,11 +141,7 @@ class Checker {
 
  private:
   CardWarning& Warn(CardProblem problem, int block, int save = 0) {
-    CardWarning& warning = result_.warnings.emplace_back();
-    warning.problem = problem;
-    warning.block = block;
-    warning.save = save;
-    return warning;
+    return AddWarning(&result_.warnings, problem, block, save);
   }
 
   void CheckSize() {
@@ -240,8 +299,8 @@ class Checker {
     CheckDeclaredSize(save, chain_intact);
     save.complete = chain_intact && save.declared_size == save.blocks.size() * kBlockSize;
     if (depth_ == CheckDepth::kWhole) {
-      CheckName(save, name_flags);
-      CheckTitleFrame(save);
+      CheckName(save, name_flags, first_block, first_block, &result_.warnings);
+      CheckTitleFrame(save, first_block, first_block, &result_.warnings);
     }
   }
 
@@ -293,25 +352,6 @@ class Checker {
     }
   }
 
-  // The title frame as the console reads it before it lists a save.
-  void CheckTitleFrame(const CardSave& save) {
-    if (!save.title_frame) return;  // the block is not in the image, which is said already
-    const TitleFrame& title = *save.title_frame;
-    const int block = save.blocks[0];
-    if (!title.has_magic) {
-      Warn(CardProblem::kNoTitleFrame, block, block);
-      return;
-    }
-    if (title.IconFrames() == 0)
-      Warn(CardProblem::kBadIconFlag, block, block).found = title.icon_flag;
-    // The documentation gives this byte as 1 to 15 and is unsure of its
-    // meaning (the save's number of blocks, or a block's number within it),
-    // so only a value outside that range is taken as damage.
-    if (title.block_count < 1 || title.block_count > kDirectoryFrames) {
-      Warn(CardProblem::kBadTitleBlockCount, block, block).found = title.block_count;
-    }
-  }
-
   void CheckDeclaredSize(const CardSave& save, bool chain_intact) {
     const int first = save.blocks[0];
     const std::uint32_t size = save.declared_size;
@@ -321,38 +361,6 @@ class Checker {
       CardWarning& warning = Warn(CardProblem::kSizeMismatch, first, first);
       warning.found = size;
       warning.expected = save.blocks.size();
-    }
-  }
-
-  // Fills in the save's name and its parts; tells what was wrong with it.
-  static NameFlags ReadName(const std::uint8_t* name, CardSave& save) {
-    const std::uint8_t* end = std::find(name, name + kNameSize, 0);
-    NameFlags flags;
-    flags.terminated = end != name + kNameSize;
-    flags.printable = std::all_of(name, end, IsPrintableAscii);
-    save.file_name = PrintableText(name, end);
-    if (!flags.printable) return flags;  // no parts of a name that is not text
-    const std::string plain(name, end);
-    save.region_code = plain.substr(0, 2);
-    if (plain.size() > 2) save.product_code = plain.substr(2, 10);
-    if (plain.size() > 12) save.game_id = plain.substr(12);
-    return flags;
-  }
-
-  void CheckName(const CardSave& save, NameFlags flags) {
-    const int block = save.blocks[0];
-    if (!flags.terminated) {
-      Warn(CardProblem::kNameUnterminated, block, block);
-    } else if (save.file_name.empty()) {
-      Warn(CardProblem::kNameMissing, block, block);
-      return;
-    }
-    if (!flags.printable) {
-      Warn(CardProblem::kNameNotText, block, block);
-      return;
-    }
-    if (RegionName(save.region_code).empty()) {
-      Warn(CardProblem::kUnknownRegion, block, block).code = save.region_code;
     }
   }
 
@@ -419,6 +427,18 @@ std::vector<int> CardWarning::Blocks() const {
   if (block >= 0) blocks.push_back(block);
   if (other_block > 0 && other_block != block) blocks.push_back(other_block);
   return blocks;
+}
+
+CardSave CheckSaveFile(const std::uint8_t* directory_frame, const Bytes& blocks,
+                       std::vector<CardWarning>* warnings) {
+  CardSave save;
+  save.declared_size = static_cast<std::uint32_t>(blocks.size());
+  save.complete = true;
+  const NameFlags flags = ReadName(directory_frame + kNameOffset, save);
+  if (blocks.size() >= kFrameSize) save.title_frame = ReadTitleFrame(blocks.data());
+  CheckName(save, flags, -1, 0, warnings);
+  CheckTitleFrame(save, -1, 0, warnings);
+  return save;
 }
 
 bool IsStructuralProblem(CardProblem problem) {

@@ -122,6 +122,13 @@ enum class CheckDepth {
 // accepted; what is missing or wrong becomes a warning.
 CardCheck CheckCard(const CardImage& image, CheckDepth depth = CheckDepth::kWhole);
 
+// The check of a single save by itself, as a file holds it: its name (from
+// the directory frame of its first block) and its title frame, as the
+// console reads them before it lists a save. The save comes back without
+// blocks, its warnings (block -1, save 0) appended to *warnings.
+CardSave CheckSaveFile(const std::uint8_t* directory_frame, const Bytes& blocks,
+                       std::vector<CardWarning>* warnings);
+
 // True for problems of the card's structure, its header block and its
 // chains, which make any change of the card unsafe; false for those of the
 // names and title frames of the saves on it.

@@ -65,7 +65,8 @@ std::string SizeText(std::uint64_t size) {
 }  // namespace
 
 std::string WarningText(const CardWarning& w) {
-  const std::string save = SaveInBlock(w.save);
+  // A save by itself, in a file of its own, is simply "the save".
+  const std::string save = w.save > 0 ? SaveInBlock(w.save) : std::string("the save");
   const std::string name = "The name of " + save;
   const std::string title = "The title frame of " + save;
   std::string text;

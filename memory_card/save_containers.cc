@@ -171,10 +171,6 @@ const SaveContainer* FindSaveContainer(const Bytes& file) {
   return nullptr;
 }
 
-bool HasPocketStationMark(const std::uint8_t* title_frame) {
-  const std::uint8_t* mark = title_frame + kPocketStationMarkOffset;
-  return mark[0] == 'M' && mark[1] == 'C' && mark[2] == 'X' && (mark[3] == '0' || mark[3] == '1');
-}
 
 Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReading* reading) {
   const SaveContainer* container = FindSaveContainer(file);

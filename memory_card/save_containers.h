@@ -50,6 +50,7 @@
 
 #include "memory_card/refusal.h"
 #include "memory_card/single_save.h"
+#include "memory_card/title_frame.h"
 #include "platform/bytes.h"
 
 namespace card_ferry {
@@ -88,7 +89,6 @@ inline constexpr std::size_t kCheatDeviceTitleSize = 0x21;  // 15h-35h, the 00h 
 inline constexpr std::size_t kPs3SaveHeaderSize = 0x84;     // 132
 inline constexpr std::size_t kPs3SaveNameOffset = 0x64;
 inline constexpr std::size_t kPs3SaveNameSize = 0x14;  // 20 bytes, 00h-ended when shorter
-inline constexpr std::size_t kPocketStationMarkOffset = 0x52;
 
 // clang-format off
 inline constexpr SaveContainer kSaveContainers[] = {
@@ -116,8 +116,6 @@ const SaveContainer* FindSaveContainerNamed(std::string_view short_name);
 // file (a .mcs file whose directory frame gives another size, say).
 const SaveContainer* FindSaveContainer(const Bytes& file);
 
-// True when the 128 bytes of a title frame mark a PocketStation program.
-bool HasPocketStationMark(const std::uint8_t* title_frame);
 
 // A file read as a single save.
 struct SaveReading {

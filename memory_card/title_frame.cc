@@ -43,6 +43,12 @@ std::array<Rgba, kPaletteColours> ReadPalette(const std::uint8_t* frame) {
 
 }  // namespace
 
+bool HasPocketStationMark(const std::uint8_t* frame) {
+  constexpr std::size_t kPocketStationMark = 0x52;
+  const std::uint8_t* mark = frame + kPocketStationMark;
+  return mark[0] == 'M' && mark[1] == 'C' && mark[2] == 'X' && (mark[3] == '0' || mark[3] == '1');
+}
+
 int TitleFrame::IconFrames() const {
   return icon_flag >= 0x11 && icon_flag <= 0x10 + kMaxIconFrames ? icon_flag - 0x10 : 0;
 }
@@ -50,6 +56,7 @@ int TitleFrame::IconFrames() const {
 TitleFrame ReadTitleFrame(const std::uint8_t* frame) {
   TitleFrame title;
   title.has_magic = BeginsWithMark(frame, kTitleFrameMark);
+  title.pocketstation = HasPocketStationMark(frame);
   title.icon_flag = frame[kIconFlag];
   title.block_count = frame[kBlockCount];
   title.title = DecodeShiftJis(frame + kTitle, kTitleSize);

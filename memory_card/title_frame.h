@@ -30,10 +30,15 @@ struct TitleFrame {
   std::uint8_t block_count = 0;
   std::string title;  // as DecodeShiftJis gives it
   Bytes title_bytes;  // the title field as stored, up to its first 00h
+  bool pocketstation = false;  // the save is a PocketStation program
 
   // 1 to 3; 0 when the icon flag is none of 11h, 12h and 13h.
   int IconFrames() const;
 };
+
+// True when the 128 bytes of a title frame mark a PocketStation program:
+// "MCX0" or "MCX1" at 52h-55h (psx-spx, "Pocketstation File Header/Icons").
+bool HasPocketStationMark(const std::uint8_t* frame);
 
 // Reads the 128 bytes of a title frame.
 TitleFrame ReadTitleFrame(const std::uint8_t* frame);
