@@ -1,17 +1,23 @@
-// cardferry export: one save into a single-save file, a .mcs file or a raw
-// save. The card is not changed.
+// cardferry export: one save into a single-save file of the layout its name
+// asks for (.mcs, the cheat devices' .psx, else a raw save). The card is not
+// changed.
 #include "cli/command.h"
 #include "cli/path_text.h"
 #include "cli/save_lookup.h"
 #include "memory_card/card_text.h"
-#include "platform/ascii_case.h"
+#include "memory_card/save_containers.h"
 
 namespace card_ferry::cli {
 namespace {
 
-bool EndsWithMcs(const std::string& path) {
+// The layout that a file name's extension asks for: .mcs, .psx, .psv; a
+// raw save for any other.
+const SaveContainer& LayoutOf(const std::string& path) {
   const std::string name = FileNameOf(path);
-  return name.size() >= 4 && EqualsIgnoringAsciiCase(name.substr(name.size() - 4), ".mcs");
+  const std::size_t dot = name.rfind('.');
+  const SaveContainer* named =
+      dot == std::string::npos ? nullptr : FindSaveContainerNamed(name.substr(dot + 1));
+  return named ? *named : SaveContainerOf(SaveContainerId::kRaw);
 }
 
 class ExportCommand final : public Command {
@@ -35,9 +41,12 @@ class ExportCommand final : public Command {
     if (Refusal refusal = TakeFromCardAt(io.fs, card_, save_, &save, &first_block); !refusal.ok()) {
       return io.End(card_, refusal);
     }
-    // A name ending in .mcs gets a .mcs file, any other a raw save.
+    // The name's extension chooses the layout.
     const std::string target = out_file_.empty() ? FileNameForSave(save.name) + ".mcs" : out_file_;
-    const Bytes bytes = EndsWithMcs(target) ? McsFile(save) : RawSave(save);
+    Bytes bytes;
+    if (Refusal refusal = WrapSave(LayoutOf(target), save, &bytes); !refusal.ok()) {
+      return io.End(target, refusal);
+    }
     if (Status status = WriteFileSafely(io.fs, target, bytes, IfExistsFor(force_)); !status.ok()) {
       io.Fail(target, Refusal::Write(status));
       return kExitFailure;

@@ -6,18 +6,15 @@
 
 #include "card_containers/card_containers.h"
 #include "cli/command.h"
+#include "memory_card/save_containers.h"
 
 namespace card_ferry::cli {
 namespace {
 
-// The table, one aligned row for each format, then how each container is
-// recognised and why the ones that are not written are not.
-std::string FormatsReport() {
-  std::vector<std::array<std::string, 5>> rows = {
-      {"FORMAT", "NAME", "HEADER", "ACCESS", "USED BY"}};
-  for (const FormatRow& row : FormatRows()) {
-    rows.push_back({row.format, row.name, row.header, row.access, row.used_by});
-  }
+using Row = std::array<std::string, 5>;
+
+// The rows aligned in columns two spaces apart.
+std::string AlignedTable(const std::vector<Row>& rows) {
   std::array<std::size_t, 5> widths{};
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
@@ -31,6 +28,22 @@ std::string FormatsReport() {
     }
     report += line + "\n";
   }
+  return report;
+}
+
+// The table of card formats, one aligned row for each, then how each
+// container is recognised and why the ones that are not written are not;
+// then the same for single saves.
+std::string FormatsReport() {
+  std::vector<Row> cards = {{"FORMAT", "NAME", "HEADER", "ACCESS", "USED BY"}};
+  for (const FormatRow& row : FormatRows()) {
+    cards.push_back({row.format, row.name, row.header, row.access, row.used_by});
+  }
+  std::vector<Row> saves = {{"SAVE FORMAT", "NAME", "HEADER", "ACCESS", "USED BY"}};
+  for (const SaveFormatRow& row : SaveFormatRows()) {
+    saves.push_back({row.format, row.name, row.header, row.access, row.used_by});
+  }
+  std::string report = AlignedTable(cards);
   report += "\nThe container is found from the bytes, never from the name:\n";
   for (const Container& container : kContainers) {
     report += "  " + std::string(container.name) + ": " + RecognitionText(container) + "\n";
@@ -39,6 +52,18 @@ std::string FormatsReport() {
     if (container.Writable()) continue;
     for (const ContainerFormat& format : container.formats) {
       report += "Not written: " + std::string(format.short_name) + ". " +
+                std::string(container.write_refusal) + "\n";
+    }
+  }
+  report += "\nSingle saves, for export and import, also found from the bytes:\n\n";
+  report += AlignedTable(saves);
+  for (const SaveContainer& container : kSaveContainers) {
+    report += "  " + std::string(container.short_name) + ": " + SaveRecognitionText(container) +
+              "\n";
+  }
+  for (const SaveContainer& container : kSaveContainers) {
+    if (!container.Writable()) {
+      report += "Not written: " + std::string(container.short_name) + ". " +
                 std::string(container.write_refusal) + "\n";
     }
   }

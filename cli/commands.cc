@@ -26,12 +26,12 @@ const CommandEntry kCommands[] = {
      "up. The card is not changed.",
      MakeIconsCommand},
     {"export",
-     "Write one save as a single-save file: a .mcs file when its name ends in .mcs, a raw save "
-     "otherwise. The card is not changed.",
+     "Write one save as a single-save file in the layout its name ends in (.mcs, .psx), a raw "
+     "save otherwise. The card is not changed.",
      MakeExportCommand},
     {"import",
-     "Put single saves (.mcs files or raw saves) onto a card, into its free blocks. The card is "
-     "written once, when every save has found its place.",
+     "Put single saves (.mcs, .psx and .psv files, or raw saves) onto a card, into its free "
+     "blocks. The card is written once, when every save has found its place.",
      MakeImportCommand},
     {"copy", "Copy one save from a card onto another, whatever kinds of card files they are.",
      MakeCopyCommand},

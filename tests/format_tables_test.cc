@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card_containers/card_containers.h"
+#include "memory_card/save_containers.h"
 
 namespace card_ferry {
 namespace {
@@ -46,13 +47,22 @@ Rows CodeRows() {
   return rows;
 }
 
-// The Markdown table under the header row "| Format | Name | ...": its
-// cells, with the code marks of the format names taken off.
-Rows ReadmeRows() {
+Rows SaveCodeRows() {
+  Rows rows;
+  for (const SaveFormatRow& row : SaveFormatRows()) {
+    rows.push_back({row.format, row.name, row.header, row.access, row.used_by});
+  }
+  return rows;
+}
+
+// The Markdown table under the header row, "| Format | Name | ..." for the
+// cards: its cells, with the code marks of the format names taken off.
+Rows ReadmeRows(const std::string& header = "| Format | Name | Header | Access | Used by |") {
   const std::vector<std::string> lines = LinesOf("README.md");
   Rows rows;
   std::size_t i = 0;
-  while (i < lines.size() && lines[i] != "| Format | Name | Header | Access | Used by |") ++i;
+  while (i < lines.size() && lines[i] != header) ++i;
+  EXPECT_LT(i, lines.size()) << "no table " << header;
   for (i += 2; i < lines.size() && !lines[i].empty() && lines[i][0] == '|'; ++i) {
     std::vector<std::string> cells = Split(lines[i].substr(1, lines[i].size() - 2), '|');
     if (!cells.empty() && cells[0].size() > 2 && cells[0].front() == '`') {
@@ -65,11 +75,12 @@ Rows ReadmeRows() {
 
 // The tbl table of the man page: rows of cells split at "|", a cell
 // between T{ and T} lines joined into one text, "\-" read as "-".
-Rows ManPageRows() {
+Rows ManPageRows(const std::string& header = "FORMAT|NAME|HEADER|ACCESS|USED BY") {
   const std::vector<std::string> lines = LinesOf("cli/cardferry.1");
   Rows rows;
   std::size_t i = 0;
-  while (i < lines.size() && lines[i] != "FORMAT|NAME|HEADER|ACCESS|USED BY") ++i;
+  while (i < lines.size() && lines[i] != header) ++i;
+  EXPECT_LT(i, lines.size()) << "no table " << header;
   for (i += 2; i < lines.size() && lines[i] != ".TE"; ++i) {
     std::string line = lines[i];
     if (line.size() >= 2 && line.compare(line.size() - 2, 2, "T{") == 0) {
@@ -101,6 +112,12 @@ TEST(FormatTablesTest, TheReadmeShowsTheTableOfTheCode) {
 
 TEST(FormatTablesTest, TheManPageShowsTheTableOfTheCode) {
   ExpectSameRows(CodeRows(), ManPageRows());
+}
+
+TEST(FormatTablesTest, TheReadmeAndTheManPageShowTheTableOfSingleSaves) {
+  ExpectSameRows(SaveCodeRows(),
+                 ReadmeRows("| Save format | Name | Header | Access | Used by |"));
+  ExpectSameRows(SaveCodeRows(), ManPageRows("SAVE FORMAT|NAME|HEADER|ACCESS|USED BY"));
 }
 
 }  // namespace
