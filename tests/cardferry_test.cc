@@ -1415,6 +1415,58 @@ TEST(CardFerryPathTextTest, ControlCharactersInANameAreEscaped) {
 }
 #endif
 
+// A single save by itself is checked as one, in every layout, and what
+// export writes in a layout, import takes back.
+TEST(CardFerrySingleSaveTest, IsCheckedAsASaveAndComesBackThroughEveryLayout) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"card.mcr", kSaves}, {"blank.mcr", testing::FormattedCard()}});
+  for (const std::string layout : {"s.mcs", "s.psx", "BESCES_00344SAVE"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_EQ(RunCardFerryProgram({"export", "card.mcr", "4", "-o", layout, "-f"}, root).status, 0);
+    const Outcome checked = RunCardFerryProgram({"check", layout}, root);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    const std::vector<std::string> lines = Lines(checked.out);
+    ASSERT_EQ(lines.size(), 3u) << checked.out;
+    EXPECT_TRUE(LineMatches(layout + ": single save (*", lines[0])) << lines[0];
+    EXPECT_TRUE(LineMatches("  save \"*", lines[1])) << lines[1];
+    EXPECT_NE(lines[1].find("name \"BESCES_00344SAVE\""), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], layout + ": no problems found");
+  }
+  const Outcome imported = RunCardFerryProgram({"import", "blank.mcr", "s.psx"}, root);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "s.psx -> blank.mcr, block 1\n");
+  const Outcome psv = RunCardFerryProgram({"export", "card.mcr", "4", "-o", "s.psv"}, root);
+  EXPECT_EQ(psv.status, 1);
+  EXPECT_EQ(psv.err,
+            "cardferry: s.psv: Writing a PS3 save needs a signature that only the console can "
+            "make.\n");
+}
+
+// A raw save cut short after the bytes it uses (as PocketStation programs
+// are found) is taken as the blocks its title frame gives, and both check
+// and import say so.
+TEST(CardFerrySingleSaveTest, AShortRawSaveIsPaddedAndSaysSo) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  Bytes cut = BlockBytes(kSaves, {4});  // its title frame gives 1 block
+  cut.resize(6176);
+  MakeFiles(root, {{"BESCES_00344SAVE", cut}, {"blank.mcr", testing::FormattedCard()}});
+  const std::string note =
+      "The file is 6176 bytes, 2016 bytes short of the 1 block its title frame gives; the rest "
+      "was taken as zeros.";
+  const Outcome checked = RunCardFerryProgram({"check", "BESCES_00344SAVE"}, root);
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_TRUE(ContainsLines({"  note: " + note}, Lines(checked.out))) << checked.out;
+  const Outcome imported = RunCardFerryProgram({"import", "blank.mcr", "BESCES_00344SAVE"}, root);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out,
+            "BESCES_00344SAVE: " + note + "\nBESCES_00344SAVE -> blank.mcr, block 1\n");
+  Bytes padded = cut;
+  padded.resize(8192, 0);
+  EXPECT_TRUE(BlockBytes(ReadFiles(root).at("blank.mcr"), {1}) == padded);
+}
+
 // A DexDrive comment belongs to its save: the blocks a new save takes lose
 // the comment of the save that was there, and the other saves keep theirs.
 TEST(CardFerrySavesTest, ANewSaveTakesNoOldDexDriveComment) {
