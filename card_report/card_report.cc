@@ -21,13 +21,14 @@ const char* NoteKey(NoteKind kind) {
   return "note";
 }
 
-// The kind of card, in the words of the emulators' own file types. Raw
-// images are the same bytes under many names; only the name tells them apart.
+// The kind of card. Raw images are the same bytes under many names, and
+// one name serves several emulators (DuckStation's cards are .mcd, as
+// bleem!'s), so a raw card is called by no more than its name says.
 std::string KindText(const std::string& path, const CardFile& file) {
   if (!file.container) return "unknown format";
   if (file.container->id == ContainerId::kRaw) {
     const ContainerFormat* format = FormatOfPath(*file.container, path);
-    return format ? std::string(format->name) + " card" : "card image";
+    return format ? "raw card (." + std::string(format->short_name) + ")" : "card image";
   }
   return std::string(file.container->name) + " card";
 }

@@ -528,7 +528,7 @@ std::vector<CliCase> ConvertCases() {
 std::vector<CliCase> CheckCases() {
   const CardImage saves = testing::CardWithSaves();
   const std::vector<std::string> saves_report = {
-      "saves.mcd: bleem! card, 131072 bytes: a whole card",
+      "saves.mcd: raw card (.mcd), 131072 bytes: a whole card",
       "  directory: 15 frames, checksums right",
       "  block 1: save \"FF7/SAVE01/23:53\", SLUS-00001, America, 3 blocks (1-3), name "
       "\"BASLUS-00001GAME0001\"",
@@ -545,7 +545,7 @@ std::vector<CliCase> CheckCases() {
        {{"blank.mcr", testing::FormattedCard()}},
        {"check", "blank.mcr"},
        0,
-       {"blank.mcr: ePSXe / PSEmu Pro card, 131072 bytes: a whole card",
+       {"blank.mcr: raw card (.mcr), 131072 bytes: a whole card",
         "  directory: 15 frames, checksums right", "  saves: none",
         "  blocks: 0 in use, 0 deleted, 15 free", "blank.mcr: no problems found"},
        {}},
