@@ -40,6 +40,7 @@ ReportSave SaveOf(const CardSave& save) {
   report.block_count = static_cast<int>(save.blocks.size());
   report.deleted = save.deleted;
   report.restorable = save.Restorable();
+  report.chain_from_size = save.chain_from_size;
   report.complete = save.complete;
   if (save.title_frame) {
     report.title_frame_present = true;

@@ -20,6 +20,7 @@ struct ReportSave {
   int block_count = 0;
   bool deleted = false;
   bool restorable = false;
+  bool chain_from_size = false;  // restorable by its size and its blocks' states, its links cut
   bool complete = false;
   // The title frame: none when the first block is beyond the end of the
   // image; has_title_frame false when the block does not begin with "SC".

@@ -106,6 +106,7 @@ std::string SaveJson(const ReportSave& save) {
   json += ", \"block_count\": " + std::to_string(save.block_count);
   json += ", \"deleted\": " + Bool(save.deleted);
   json += ", \"restorable\": " + Bool(save.restorable);
+  json += ", \"chain_from_size\": " + Bool(save.chain_from_size);
   json += ", \"complete\": " + Bool(save.complete);
   json += ", \"title_frame\": " + Bool(save.title_frame_present && save.has_title_frame);
   const bool titled = save.title_frame_present && save.has_title_frame;

@@ -46,7 +46,14 @@ std::string SaveText(const ReportSave& save) {
   if (!save.deleted) {
     text += "save";
   } else {
-    text += save.restorable ? "deleted save, restorable," : "deleted save, not restorable,";
+    if (!save.restorable) {
+      text += "deleted save, not restorable,";
+    } else if (save.chain_from_size) {
+      // Said on what evidence: nothing links the blocks any more.
+      text += "deleted save, restorable by its size and its blocks' states (its links were cut),";
+    } else {
+      text += "deleted save, restorable,";
+    }
   }
   // No title frame at all when the block is beyond the end of the image,
   // which a warning says.

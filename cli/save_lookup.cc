@@ -28,16 +28,21 @@ Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave
     refusal.text = text;
     return refusal;
   }
-  std::vector<const CardSave*> in_use, restorable;
+  // A deleted save that cannot be brought back is named last, so that the
+  // refusal says what became of it rather than that there is none.
+  std::vector<const CardSave*> in_use, restorable, lost;
   for (const CardSave& save : check.saves) {
     if (save.file_name != text) continue;
     if (!save.deleted) {
       in_use.push_back(&save);
     } else if (save.Restorable()) {
       restorable.push_back(&save);
+    } else {
+      lost.push_back(&save);
     }
   }
-  const std::vector<const CardSave*>& named = in_use.empty() ? restorable : in_use;
+  const std::vector<const CardSave*>& named =
+      !in_use.empty() ? in_use : !restorable.empty() ? restorable : lost;
   if (named.size() == 1) {
     *found = named[0];
     return Refusal();

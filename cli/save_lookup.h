@@ -14,7 +14,8 @@ namespace card_ferry::cli {
 
 // The save that text names: a first block ("7"), or a name as check shows
 // it. A name means a save in use before a deleted one that can be brought
-// back. *found points into check.
+// back, and that before one that cannot (which TakeSave then refuses, with
+// the reason). *found points into check.
 Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found);
 
 // The save that which names, taken off the card in the file at path, and

@@ -319,6 +319,10 @@ class Checker {
       }
       if (entry.next == kNoNextBlock) {
         ends_well = current == first_block;  // a save of one block
+        if (!ends_well) break;
+        // A save whose links were cut when it was deleted: its size and the
+        // states of the blocks that follow it may still tell its chain.
+        ends_well = save.declared_size == kBlockSize || FollowCutChain(save);
         break;
       }
       if (entry.next >= kDirectoryFrames) break;
@@ -333,6 +337,33 @@ class Checker {
       current = next;
     }
     save.complete = ends_well && save.declared_size == save.blocks.size() * kBlockSize;
+  }
+
+  // Some programs cut every link of a save they delete. The chain of a save
+  // of n blocks (its size, in its first block's frame) is then taken as the
+  // n blocks from its first, as the console lays out a save on a card with
+  // room, when exactly those are marked deleted-middle and, the last of
+  // them, deleted-last, and link nowhere or each to the next. True, with
+  // the chain in save.blocks, when they agree so.
+  bool FollowCutChain(CardSave& save) {
+    if (save.declared_size % kBlockSize != 0) return false;
+    const int count = static_cast<int>(save.declared_size / kBlockSize);
+    const int first = save.blocks[0];
+    if (count < 2 || first + count - 1 > kDirectoryFrames) return false;
+    std::vector<int> chain = {first};
+    for (int block = first + 1; block < first + count; ++block) {
+      const DirectoryEntry& entry = entries_[block];
+      const bool last = block == first + count - 1;
+      const bool linked = entry.next == kNoNextBlock || (!last && entry.next == block);
+      if (!entry.present || !linked ||
+          !Is(entry.state, last ? BlockState::kDeletedLast : BlockState::kDeletedMiddle)) {
+        return false;
+      }
+      chain.push_back(block);
+    }
+    save.blocks = std::move(chain);
+    save.chain_from_size = true;
+    return true;
   }
 
   // A block in the chains of two deleted saves was reused by the later one,

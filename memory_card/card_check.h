@@ -91,6 +91,9 @@ struct CardSave {
   // first block that links nowhere) and is as long as the save's size says.
   // For a deleted save, also that no other deleted save claims its blocks.
   bool complete = false;
+  // A deleted save whose links were cut: its chain is taken from its size
+  // and the states of the blocks after its first, which agree.
+  bool chain_from_size = false;
 
   // A deleted save whose blocks are all still there, as the directory left
   // them: it can be exported, and so brought back.

@@ -169,8 +169,22 @@ TEST(CheckCardTest, TellsRestorableDeletedSavesFromOverwrittenOnes) {
     const char* name;
     std::vector<testing::FixtureSave> saves;    // added to CardWithSaves
     std::vector<std::pair<int, bool>> deleted;  // first block, restorable
+    std::vector<int> cut = {};                  // blocks whose links are then cut (FFFFh)
   };
   const Row rows[] = {
+      // Its links cut, a deleted save is told by its size and the states of
+      // the blocks after its first: A2h, then A3h.
+      {"three blocks, their links cut",
+       {{{8, 9, 10}, "BASLUS-00003CUT", true}},
+       {{7, true}, {8, true}},
+       {8, 9}},
+      {"links cut, its blocks out of order", {{{8, 10, 9}, "BASLUS-00003CUT", true}},
+       {{7, true}, {8, false}}, {8, 10}},
+      // Block 9 went to a new save after the deletion.
+      {"links cut, a block used again",
+       {{{8, 9, 10}, "BASLUS-00003CUT", true}, {{9}, "BASLUS-00004NEW"}},
+       {{7, true}, {8, false}},
+       {8}},
       {"one block", {}, {{7, true}}},
       {"three blocks", {{{8, 10, 9}, "BASLUS-00003THREE", true}}, {{7, true}, {8, true}}},
       // Block 9 went to a new save after the deletion.
@@ -186,11 +200,22 @@ TEST(CheckCardTest, TellsRestorableDeletedSavesFromOverwrittenOnes) {
     SCOPED_TRACE(row.name);
     CardImage card = CardWithSaves();
     for (const testing::FixtureSave& save : row.saves) AddSave(card, save);
+    for (int block : row.cut) {
+      FrameBytes(card, block)[8] = 0xFF;
+      FrameBytes(card, block)[9] = 0xFF;
+      SealFrame(card, block);
+    }
     const CardCheck check = CheckCard(card);
     EXPECT_TRUE(check.Healthy()) << WarningTexts(check);
     std::vector<std::pair<int, bool>> deleted;
     for (const CardSave& save : check.saves) {
-      if (save.deleted) deleted.emplace_back(save.blocks[0], save.Restorable());
+      if (!save.deleted) continue;
+      deleted.emplace_back(save.blocks[0], save.Restorable());
+      // Taken by its size only when its links say nothing, and then whole.
+      if (save.chain_from_size) {
+        EXPECT_EQ(save.blocks, (std::vector<int>{8, 9, 10}));
+      }
+      EXPECT_EQ(save.chain_from_size, save.Restorable() && !row.cut.empty() && save.blocks[0] == 8);
     }
     EXPECT_EQ(deleted, row.deleted);
   }

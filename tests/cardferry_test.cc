@@ -844,6 +844,9 @@ std::vector<CliCase> SaveCases() {
   const CardImage damaged = DamagedCard();
   const std::vector<std::string> nothing_put = {
       "cardferry: blank.mcr: Nothing was put on the card."};
+  CardImage reused = kSaves;  // a deleted save of two blocks, one of them used again
+  testing::AddSave(reused, {{8, 9}, "BASLUS-00003GONE", true});
+  testing::AddSave(reused, {{9}, "BASLUS-00004NEW"});
   const std::string psp_refusal =
       "cardferry: v.vmp: Writing a PSP card needs a signature that cardferry cannot make.";
   return {
@@ -867,6 +870,14 @@ std::vector<CliCase> SaveCases() {
        1,
        {},
        {psp_refusal}},
+      // A deleted save named as check lists it is found, and said to be lost.
+      {"ExportADeletedSaveThatIsLost",
+       {{"card.mcr", reused}},
+       {"export", "card.mcr", "BASLUS-00003GONE"},
+       1,
+       {},
+       {"cardferry: card.mcr: The deleted save in block 8 cannot be brought back: some of its "
+        "blocks have been used again."}},
       // export: by first block or by name; .mcs or raw; from either kind of card.
       {"ExportByBlock",
        {{"card.mcr", kSaves}},
