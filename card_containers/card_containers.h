@@ -29,6 +29,7 @@
 
 #include "memory_card/card_layout.h"
 #include "memory_card/refusal.h"
+#include "memory_card/save_containers.h"  // FormatRow
 
 namespace card_ferry {
 
@@ -199,13 +200,6 @@ const ContainerFormat* FormatOfPath(const Container& container, std::string_view
 
 // The table as a person reads it, one row for each format: the rows that
 // `cardferry formats` prints and the README and the man page show.
-struct FormatRow {
-  std::string format;  // "gme"
-  std::string name;    // "DexDrive"
-  std::string header;  // "none", "3904 bytes"
-  std::string access;  // "read, write" or "read only"
-  std::string used_by;
-};
 std::vector<FormatRow> FormatRows();
 
 // The printable start of a magic in quotes: "123-456-STD" for the

@@ -40,7 +40,7 @@ std::string FormatsReport() {
     cards.push_back({row.format, row.name, row.header, row.access, row.used_by});
   }
   std::vector<Row> saves = {{"SAVE FORMAT", "NAME", "HEADER", "ACCESS", "USED BY"}};
-  for (const SaveFormatRow& row : SaveFormatRows()) {
+  for (const FormatRow& row : SaveFormatRows()) {
     saves.push_back({row.format, row.name, row.header, row.access, row.used_by});
   }
   std::string report = AlignedTable(cards);

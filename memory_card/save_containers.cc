@@ -250,8 +250,8 @@ Refusal WrapSave(const SaveContainer& container, const SingleSave& save, Bytes* 
   return Refusal();
 }
 
-std::vector<SaveFormatRow> SaveFormatRows() {
-  std::vector<SaveFormatRow> rows;
+std::vector<FormatRow> SaveFormatRows() {
+  std::vector<FormatRow> rows;
   for (const SaveContainer& container : kSaveContainers) {
     rows.push_back(
         {std::string(container.short_name), std::string(container.name),

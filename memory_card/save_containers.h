@@ -136,15 +136,18 @@ Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReadin
 // the container cannot be written.
 Refusal WrapSave(const SaveContainer& container, const SingleSave& save, Bytes* file);
 
-// The table as a person reads it, one row for each container.
-struct SaveFormatRow {
-  std::string format;  // "psx"
-  std::string name;    // "Action Replay / GameShark"
+// A format's row as a person reads it in `cardferry formats`, the README
+// and the man page: the same columns for cards and for single saves.
+struct FormatRow {
+  std::string format;  // "psx", "gme"
+  std::string name;    // "Action Replay / GameShark", "DexDrive"
   std::string header;  // "none", "54 bytes"
   std::string access;  // "read, write" or "read only"
   std::string used_by;
 };
-std::vector<SaveFormatRow> SaveFormatRows();
+
+// The table of single saves, one row for each container.
+std::vector<FormatRow> SaveFormatRows();
 
 // How files of the container are recognised, as a phrase: "is a 54-byte
 // header beginning with a name and a 00h, then whole blocks, "SC" first".

@@ -49,7 +49,7 @@ Rows CodeRows() {
 
 Rows SaveCodeRows() {
   Rows rows;
-  for (const SaveFormatRow& row : SaveFormatRows()) {
+  for (const FormatRow& row : SaveFormatRows()) {
     rows.push_back({row.format, row.name, row.header, row.access, row.used_by});
   }
   return rows;

@@ -354,7 +354,7 @@ TEST(SaveContainersTest, RefusalsSayWhy) {
 }
 
 TEST(SaveContainersTest, TheTableGivesEachContainerOneRowAndAName) {
-  const std::vector<SaveFormatRow> rows = SaveFormatRows();
+  const std::vector<FormatRow> rows = SaveFormatRows();
   ASSERT_EQ(rows.size(), std::size(kSaveContainers));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].format);
