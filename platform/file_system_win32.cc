@@ -2,13 +2,16 @@
 // the text box and the common dialogs give (UTF-8 where the manifest asks).
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/read_exactly.h"
+#include "platform/temporary_name.h"
 #include "platform/unique_handle.h"
 
 namespace card_ferry {
@@ -68,53 +71,8 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, end);
 }
 
-// Temporaries are named "~cf" and the process id in hex, then ".tmp" (or
-// "-N.tmp" when that name is taken): short, so that a target whose path is
-// near MAX_PATH can still be written, and telling which process made it.
 std::string TempName(DWORD pid, int attempt) {
-  std::string name = "~cf";
-  bool leading = true;
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    const unsigned digit = (pid >> shift) & 0xF;
-    if (leading && digit == 0 && shift > 0) continue;
-    leading = false;
-    name += "0123456789abcdef"[digit];
-  }
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name + ".tmp";
-}
-
-// The process id in a temporary's name, or 0 when the name is not one.
-DWORD TempNameProcess(std::string_view name) {
-  constexpr std::string_view kPrefix = "~cf";
-  constexpr std::string_view kSuffix = ".tmp";
-  if (name.size() <= kPrefix.size() + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
-      !EqualsIgnoringAsciiCase(name.substr(name.size() - kSuffix.size()), kSuffix)) {
-    return 0;
-  }
-  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  const std::size_t dash = name.find('-');
-  const std::string_view hex = name.substr(0, dash);
-  if (hex.empty() || hex.size() > 8 || hex[0] == '0') return 0;
-  DWORD pid = 0;
-  for (char c : hex) {
-    const char folded = FoldAscii(c);
-    if (folded >= '0' && folded <= '9') {
-      pid = pid * 16 + static_cast<DWORD>(folded - '0');
-    } else if (folded >= 'a' && folded <= 'f') {
-      pid = pid * 16 + static_cast<DWORD>(folded - 'a' + 10);
-    } else {
-      return 0;
-    }
-  }
-  if (dash != std::string_view::npos) {
-    const std::string_view counter = name.substr(dash + 1);
-    if (counter.empty()) return 0;
-    for (char c : counter) {
-      if (c < '0' || c > '9') return 0;
-    }
-  }
-  return pid;
+  return TemporaryName(kWindowsTemporaryName, pid, attempt);
 }
 
 bool ProcessHasEnded(DWORD pid) {
@@ -131,7 +89,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return;
   const DWORD self = GetCurrentProcessId();
   do {
-    const DWORD pid = TempNameProcess(found.cFileName);
+    const DWORD pid = TemporaryNameProcess(kWindowsTemporaryName, found.cFileName);
     if (pid != 0 && pid != self && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         ProcessHasEnded(pid)) {
       // Passed over when it fails: the leftover is in nobody's way.
@@ -275,6 +233,97 @@ std::string PathToWrite(HANDLE file, const std::string& path) {
   return result;
 }
 
+// The edit locks that this process holds, by name: a mutex is taken again
+// by the thread that holds it, and a second edit in this process must wait
+// as another process's would.
+std::vector<std::wstring>& LocksHeldHere() {
+  static std::vector<std::wstring> held;
+  return held;
+}
+
+// An edit lock: a named mutex, for the name of the file rather than the
+// file itself. A lock on the file (LockFileEx) would need a handle of it
+// held open, and Windows (with the classic rename) and Wine refuse to
+// replace a file that any handle holds open, even one that shares
+// everything: the edit could not publish its own result. The system
+// releases a mutex whose owner ends (it is then "abandoned"), so a killed
+// process holds nothing.
+class Win32FileLock final : public FileLock {
+ public:
+  Win32FileLock(UniqueKernelHandle mutex, std::wstring name)
+      : mutex_(std::move(mutex)), name_(std::move(name)) {
+    LocksHeldHere().push_back(name_);
+  }
+  ~Win32FileLock() override {
+    ReleaseMutex(mutex_.get());
+    std::vector<std::wstring>& held = LocksHeldHere();
+    held.erase(std::find(held.begin(), held.end(), name_));
+  }
+  FileId file() const override { return id_; }
+  void set_file(FileId id) { id_ = id; }
+
+ private:
+  UniqueKernelHandle mutex_;
+  std::wstring name_;
+  FileId id_;
+};
+
+// The name of the edit lock of an opened file: from its full path as the
+// system resolves it (links followed), in upper case as names compare, so
+// that every name of one file gives one lock. The path is hashed: a mutex's
+// name is limited in length, and takes no backslash. Global, so that edits
+// from other sessions (another user, a service) count as well.
+std::wstring EditLockName(HANDLE file, const std::string& path) {
+  std::wstring full;
+  DWORD n = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n > 0) {
+    full.resize(n);
+    n = GetFinalPathNameByHandleW(file, full.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    full.resize(n < full.size() ? n : 0);
+  }
+  if (full.empty()) {
+    char buffer[MAX_PATH];
+    const DWORD got = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    const std::string ansi = got > 0 && got < sizeof buffer ? std::string(buffer, got) : path;
+    full.resize(ansi.size());
+    const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                         full.data(), static_cast<int>(full.size()));
+    full.resize(wide > 0 ? static_cast<std::size_t>(wide) : 0);
+  }
+  if (!full.empty()) CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (wchar_t c : full) {
+    hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+  }
+  std::wstring name = L"Global\\cardferry-edit-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+  return name;
+}
+
+// A disk file opened for reading, or why not. Readers may share; writers
+// may not, so the file cannot change while it is read.
+Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
+  if (path.empty()) return Status(FileError::kNotFound);
+  UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    // A folder cannot be opened this way, and says so as access denied.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Status(FileError::kIsFolder, static_cast<long>(error));
+    }
+    return Win32Status(error);
+  }
+  // Only a disk file is a card file.
+  if (const EntryKind kind = KindOfOpened(file.get()); kind != EntryKind::kRegularFile) {
+    return Status(ErrorForKind(kind));
+  }
+  *opened = std::move(file);
+  return Status();
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
@@ -290,24 +339,8 @@ class Win32FileSystem final : public FileSystem {
 
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
                        Bytes* bytes) override {
-    if (path.empty()) return Status(FileError::kNotFound);
-    // Readers may share; writers may not, so the file cannot change under us.
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-      const DWORD error = GetLastError();
-      // A folder cannot be opened this way, and says so as access denied.
-      const DWORD attributes = GetFileAttributesA(path.c_str());
-      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Status(FileError::kIsFolder, static_cast<long>(error));
-      }
-      return Win32Status(error);
-    }
-    // Only a disk file is a card file.
-    if (const EntryKind kind = KindOfOpened(file.get()); kind != EntryKind::kRegularFile) {
-      return Status(ErrorForKind(kind));
-    }
+    UniqueFileHandle file;
+    if (Status status = OpenDiskFile(path, &file); !status.ok()) return status;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return LastError();
     if (size.QuadPart < 0) return Status(FileError::kNotRegularFile);
@@ -321,6 +354,67 @@ class Win32FileSystem final : public FileSystem {
       return Status();
     };
     return ReadExactly(static_cast<std::uint64_t>(size.QuadPart), spare_capacity, read_some, bytes);
+  }
+
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override {
+    UniqueFileHandle file;
+    if (Status status = OpenDiskFile(path, &file); !status.ok()) return status;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) return LastError();
+    if (size.QuadPart < 0) return Status(FileError::kNotRegularFile);
+    const auto whole = static_cast<std::uint64_t>(size.QuadPart);
+    auto read_some = [&file](std::uint8_t* buffer, std::size_t n, std::size_t* got) {
+      DWORD read = 0;
+      if (!ReadFile(file.get(), buffer, static_cast<DWORD>(n < kMaxChunk ? n : kMaxChunk), &read,
+                    nullptr)) {
+        return LastError();
+      }
+      *got = read;
+      return Status();
+    };
+    if (Status status = ReadExactly(whole < max_bytes ? whole : max_bytes, 0, read_some, bytes);
+        !status.ok()) {
+      return status;
+    }
+    *length = whole;
+    return Status();
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    EntryInfo info;
+    if (Status status = Inspect(path, &info); !status.ok()) return status;
+    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
+    std::wstring name;
+    {
+      UniqueFileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!file) return LastError();
+      name = EditLockName(file.get(), path);
+    }
+    const std::vector<std::wstring>& held = LocksHeldHere();
+    if (std::find(held.begin(), held.end(), name) != held.end()) {
+      return Status(FileError::kLocked);
+    }
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (!mutex) {
+      // Another user's lock of the same name, which this one may not open.
+      const DWORD error = GetLastError();
+      return error == ERROR_ACCESS_DENIED ? Status(FileError::kLocked, static_cast<long>(error))
+                                          : Win32Status(error);
+    }
+    const DWORD waited = WaitForSingleObject(mutex.get(), 0);
+    if (waited == WAIT_TIMEOUT) return Status(FileError::kLocked);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return LastError();
+    // The file the path names now that the lock is held: a safe write may
+    // have replaced the one looked at above.
+    auto taken = std::make_unique<Win32FileLock>(std::move(mutex), std::move(name));
+    if (Status status = Inspect(path, &info); !status.ok()) return status;
+    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
+    taken->set_file(info.id);
+    *lock = std::move(taken);
+    return Status();
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {
@@ -422,5 +516,9 @@ FileSystem& SystemFileSystem() {
 }
 
 void RemoveTemporaryOnInterrupt() { SetConsoleCtrlHandler(RemovePendingAndEnd, TRUE); }
+
+std::uint64_t MonotonicMilliseconds() { return GetTickCount64(); }
+
+void PauseMilliseconds(std::uint32_t ms) { Sleep(ms); }
 
 }  // namespace card_ferry
