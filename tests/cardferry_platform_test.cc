@@ -1,6 +1,8 @@
-// cardferry's report must reach its file: what standard output does not
-// take (a full disk, /dev/full) fails the run, with "write error" and the
-// system's reason, rather than end in success with nothing written.
+// cardferry on the machine it runs on. Its report must reach its file: what
+// standard output does not take (a full disk, /dev/full) fails the run,
+// with "write error" and the system's reason, rather than end in success
+// with nothing written. A save named like a device is exported to a file,
+// not to the device.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,9 +37,15 @@ struct Run {
   std::string err;
 };
 
+// A text file's content, with Windows' line ends as '\n'.
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
 }
 
 // cardferry, beside this test, run in folder with its standard output sent
@@ -167,6 +175,27 @@ TEST(CardFerryOutputTest, AReportToAFullDiskFails) {
   ExpectWriteErrors(folder, report, "No space left on device");
   std::remove(report.c_str());
   std::remove(filler.c_str());
+}
+
+// Windows opens "CON .x.mcs" as the console: the file gets a name that is
+// no device, the same on every system.
+TEST(CardFerryDeviceNameTest, ASaveNamedLikeADeviceIsExportedToAFile) {
+  for (const char* device : {"CON .x", "conin$", "CONOUT$ .mcs", "COM1 .x", "NUL.x"}) {
+    SCOPED_TRACE(device);
+    TempFolder folder;
+    CardImage card = testing::FormattedCard();
+    testing::AddSave(card, {{1}, device});
+    testing::WriteBytes(folder.Path("dev.mcr"), card);
+    const testing::Outcome outcome =
+        testing::RunCardFerryProgram({"export", "dev.mcr", "1"}, folder.path());
+    const std::string file = "_" + std::string(device) + ".mcs";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out), std::vector<std::string>{"dev.mcr block 1 -> " + file});
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{file, "dev.mcr"}));
+    const std::optional<CardImage> exported = testing::ReadBytes(folder.Path(file));
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_EQ(exported->size(), 128u + 8192u);  // the directory frame and the block
+  }
 }
 
 }  // namespace
