@@ -125,6 +125,18 @@ BOOL WINAPI RemovePendingAndEnd(DWORD event) {
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
+// Whether another program holds the file open without letting it be
+// deleted, which is what a replace needs of it. A replace of such a file
+// fails as access denied (under Wine also when the other program shares
+// everything), like one that the folder's permissions refuse; asking for
+// the right to delete it alone tells the two apart.
+bool HeldWithoutSharing(const std::string& path) {
+  UniqueFileHandle probe(CreateFileA(path.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool IsTransientPublishError(DWORD error) {
   // Virus scanners and indexers briefly hold new files open.
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
@@ -168,7 +180,12 @@ class Win32WritableFile final : public WritableFile {
     for (int attempt = 0;; ++attempt) {
       if (MoveFileExA(temp_path_.c_str(), target_path_.c_str(), flags)) break;
       const DWORD error = GetLastError();
-      if (attempt == 4 || !IsTransientPublishError(error)) return Win32Status(error);
+      if (attempt == 4 || !IsTransientPublishError(error)) {
+        if (error == ERROR_ACCESS_DENIED && HeldWithoutSharing(target_path_)) {
+          return Status(FileError::kInUse, static_cast<long>(error));
+        }
+        return Win32Status(error);
+      }
       Sleep(50);
     }
     done_ = true;

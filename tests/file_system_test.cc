@@ -298,6 +298,27 @@ TEST(WriteFileSafelyTest, AHardLinkIsSplit) {
 }
 
 #ifdef _WIN32
+// Another program holds the target open without sharing: the replace is
+// refused, and says so as it does for a source held that way, not as a
+// refusal of access.
+TEST(WriteFileSafelyTest, ATargetThatAnotherProgramHoldsIsInUse) {
+  TempFolder folder;
+  const std::string path = folder.Path("card.mcr");
+  WriteBytes(path, TextBytes("kept"));
+  Status written, read;
+  {
+    testing::LockedFile held(path);
+    ASSERT_TRUE(held.Works());
+    written = WriteFileSafely(SystemFileSystem(), path, CardBytes(1000));
+    CardImage image;
+    read = SystemFileSystem().ReadWholeFile(path, 0, &image);
+  }
+  EXPECT_EQ(written.error(), FileError::kInUse);
+  EXPECT_EQ(read.error(), FileError::kInUse);
+  EXPECT_EQ(ReadBytes(path), TextBytes("kept"));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
+}
+
 TEST(WriteFileSafelyTest, AReplacedFileKeepsItsAttributes) {
   TempFolder folder;
   const std::string path = folder.Path("card.mcr");
