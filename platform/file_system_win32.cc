@@ -71,6 +71,32 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, end);
 }
 
+// A path of the ANSI code page in UTF-16, as the ANSI functions take it.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                    wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
+}
+
+// The path for the wide functions: as it is while its full form is shorter
+// than MAX_PATH, else in the long-path form ("\\?\"), which they take up to
+// 32767 characters. A temporary's name may be longer than its target's, so
+// beside a target near MAX_PATH the temporary's path may pass it.
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n <= MAX_PATH) return wide;  // n counts the NUL
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.compare(0, 4, L"\\\\?\\") == 0) return full;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::string TempName(DWORD pid, int attempt) {
   return TemporaryName(kWindowsTemporaryName, pid, attempt);
 }
@@ -84,18 +110,26 @@ bool ProcessHasEnded(DWORD pid) {
 // Removes the temporaries in the folder whose process has ended: a process
 // that was ended from outside cannot remove its own.
 void RemoveStaleTemporaries(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "~cf*.tmp").c_str(), &found);
+  constexpr std::string_view kPattern = "~cf*.tmp";
+  const std::wstring pattern = WidePath(folder + std::string(kPattern));
+  const std::wstring wide_folder = pattern.substr(0, pattern.size() - kPattern.size());
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const DWORD self = GetCurrentProcessId();
   do {
-    const DWORD pid = TemporaryNameProcess(kWindowsTemporaryName, found.cFileName);
+    // Temporaries' names are ASCII.
+    std::string name;
+    for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+      name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    const DWORD pid = TemporaryNameProcess(kWindowsTemporaryName, name);
     if (pid != 0 && pid != self && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         ProcessHasEnded(pid)) {
       // Passed over when it fails: the leftover is in nobody's way.
-      DeleteFileA((folder + found.cFileName).c_str());
+      DeleteFileW((wide_folder + found.cFileName).c_str());
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
@@ -104,14 +138,14 @@ void RemoveStaleTemporaries(const std::string& folder) {
 // leftover of any other is removed by a later write into its folder.
 struct PendingTemporary {
   std::atomic<bool> active{false};
-  char path[32768] = {};
+  wchar_t path[32768] = {};
 };
 PendingTemporary pending_temporary;
 
-void SetPending(const std::string& path) {
+void SetPending(const std::wstring& path) {
   pending_temporary.active = false;
-  if (path.size() >= sizeof pending_temporary.path) return;
-  std::memcpy(pending_temporary.path, path.c_str(), path.size() + 1);
+  if (path.size() >= sizeof pending_temporary.path / sizeof pending_temporary.path[0]) return;
+  std::memcpy(pending_temporary.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
   pending_temporary.active = true;
 }
 
@@ -120,7 +154,7 @@ void ClearPending() { pending_temporary.active = false; }
 BOOL WINAPI RemovePendingAndEnd(DWORD event) {
   // The file is opened with FILE_SHARE_DELETE, so it can be deleted while
   // it is written: it goes when the process ends and its handle is closed.
-  if (pending_temporary.active) DeleteFileA(pending_temporary.path);
+  if (pending_temporary.active) DeleteFileW(pending_temporary.path);
   (void)event;
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
@@ -145,7 +179,8 @@ bool IsTransientPublishError(DWORD error) {
 
 class Win32WritableFile final : public WritableFile {
  public:
-  Win32WritableFile(UniqueFileHandle file, std::string temp_path, std::string target_path)
+  // temp_path as WidePath gives it.
+  Win32WritableFile(UniqueFileHandle file, std::wstring temp_path, std::string target_path)
       : file_(std::move(file)),
         temp_path_(std::move(temp_path)),
         target_path_(std::move(target_path)) {
@@ -178,7 +213,7 @@ class Win32WritableFile final : public WritableFile {
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (if_exists == IfExists::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
     for (int attempt = 0;; ++attempt) {
-      if (MoveFileExA(temp_path_.c_str(), target_path_.c_str(), flags)) break;
+      if (MoveFileExW(temp_path_.c_str(), Widen(target_path_).c_str(), flags)) break;
       const DWORD error = GetLastError();
       if (attempt == 4 || !IsTransientPublishError(error)) {
         if (error == ERROR_ACCESS_DENIED && HeldWithoutSharing(target_path_)) {
@@ -197,12 +232,12 @@ class Win32WritableFile final : public WritableFile {
     done_ = true;
     ClearPending();
     file_.reset();
-    return DeleteFileA(temp_path_.c_str()) ? Status() : LastError();
+    return DeleteFileW(temp_path_.c_str()) ? Status() : LastError();
   }
 
  private:
   UniqueFileHandle file_;
-  std::string temp_path_;
+  std::wstring temp_path_;
   std::string target_path_;
   bool done_ = false;
 };
@@ -505,10 +540,10 @@ class Win32FileSystem final : public FileSystem {
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp_path = folder + TempName(GetCurrentProcessId(), attempt);
+      std::wstring temp_path = WidePath(folder + TempName(GetCurrentProcessId(), attempt));
       // FILE_SHARE_DELETE lets the console control handler remove the file
       // while it is being written.
-      UniqueFileHandle temp(CreateFileA(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+      UniqueFileHandle temp(CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                         nullptr, CREATE_NEW, attributes, nullptr));
       if (temp) {
         *file =

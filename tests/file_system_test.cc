@@ -409,6 +409,29 @@ TEST(WriteFileSafelyTest, ATargetPathNearTheLengthLimitCanBeWritten) {
   }
 }
 
+// Targets at the limit whose names are shorter than a temporary's: the
+// temporary beside one has a longer path than the target (on Windows past
+// MAX_PATH, by as much as the process id is long), and the write must not
+// depend on that.
+TEST(WriteFileSafelyTest, ATemporaryLongerThanItsTargetAtTheLimitStillWrites) {
+  for (const std::string name : {"c", "c.mcd", "card.mcr"}) {
+    TempFolder folder;
+    const std::optional<testing::TargetAtThePathLimit> target =
+        testing::MakeTargetAtThePathLimit(folder.path(), name);
+    ASSERT_TRUE(target.has_value());
+    for (const auto& [fs_name, fs] : PlatformFileSystems()) {
+      SCOPED_TRACE(std::string(fs_name) + ": " + name);
+      // A new file, and then one that replaces it.
+      for (const CardImage& bytes : {CardBytes(1000), CardBytes(2000)}) {
+        ASSERT_TRUE(WriteFileSafely(*fs, target->path, bytes).ok());
+        EXPECT_EQ(ReadBytes(target->path), bytes);
+        EXPECT_EQ(testing::FolderEntries(target->folder), std::vector<std::string>{name});
+      }
+      std::remove(target->path.c_str());
+    }
+  }
+}
+
 #ifndef _WIN32
 // SIGINT or SIGTERM in the middle of a large write: the process ends by the
 // signal, as it would have, and its named temporary goes with it.
