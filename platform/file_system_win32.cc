@@ -342,7 +342,10 @@ std::wstring EditLockName(HANDLE file, const std::string& path) {
                                          full.data(), static_cast<int>(full.size()));
     full.resize(wide > 0 ? static_cast<std::size_t>(wide) : 0);
   }
-  if (!full.empty()) CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  if (!full.empty()) {
+    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
+                 full.data(), static_cast<int>(full.size()));
+  }
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (wchar_t c : full) {
     hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
