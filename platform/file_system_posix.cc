@@ -349,8 +349,8 @@ Status ReadFromStart(int fd, std::uint64_t n, std::size_t spare_capacity, Bytes*
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(bool anonymous_temporaries)
-      : anonymous_temporaries_(anonymous_temporaries) {}
+  explicit PosixFileSystem(bool anonymous_temporaries, std::function<void()> before_lock = {})
+      : anonymous_temporaries_(anonymous_temporaries), before_lock_(std::move(before_lock)) {}
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
     struct stat st;
@@ -390,6 +390,7 @@ class PosixFileSystem final : public FileSystem {
       UniqueFd fd;
       struct stat locked;
       if (Status status = OpenRegularFile(path, &fd, &locked); !status.ok()) return status;
+      if (before_lock_) before_lock_();
       int result;
       do {
         result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
@@ -486,6 +487,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   bool anonymous_temporaries_;
+  std::function<void()> before_lock_;
 };
 
 }  // namespace
@@ -495,9 +497,10 @@ FileSystem& SystemFileSystem() {
   return file_system;
 }
 
-std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries) {
-  return std::make_unique<PosixFileSystem>(temporaries ==
-                                           PosixTemporaries::kAnonymousWherePossible);
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries,
+                                               std::function<void()> before_lock) {
+  return std::make_unique<PosixFileSystem>(
+      temporaries == PosixTemporaries::kAnonymousWherePossible, std::move(before_lock));
 }
 
 std::uint64_t MonotonicMilliseconds() {

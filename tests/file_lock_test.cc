@@ -23,6 +23,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/file_system_posix.h"
 extern char** environ;
 #endif
 
@@ -206,6 +208,32 @@ TEST(FileLockTest, AFileReplacedDuringTheWaitIsLockedAnew) {
   std::unique_ptr<FileLock> third;
   EXPECT_EQ(SystemFileSystem().LockForEdit(card, &third).error(), FileError::kLocked);
 }
+
+#ifndef _WIN32
+// The moment the re-check is for: the file is opened, another edit then
+// publishes a new file at the path and lets go, and only then is the lock
+// taken, of a file that the path no longer names. The lock must end up on
+// the new file, which the next edit would read. (On Windows the lock is of
+// the name, which a replace leaves as it is.)
+TEST(FileLockTest, AFileReplacedBetweenOpeningAndLockingIsLockedAnew) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC old"));
+  int opened = 0;
+  const std::unique_ptr<FileSystem> fs =
+      NewPosixFileSystem(PosixTemporaries::kAnonymousWherePossible, [&] {
+        if (opened++ == 0) {
+          ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), card, TextBytes("MC new")).ok());
+        }
+      });
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(fs->LockForEdit(card, &lock).ok());
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(lock->file(), IdOf(card));
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(SystemFileSystem().LockForEdit(card, &second).error(), FileError::kLocked);
+}
+#endif
 
 // In one process as well: a second edit of the same file, by another name
 // of it too, is kept out until the first lock goes.
