@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "platform/ascii_case.h"
 
 namespace card_ferry::cli {
 namespace {
@@ -15,13 +16,28 @@ constexpr std::string_view kSeparators = "/";
 constexpr char kPreferredSeparator = '/';
 #endif
 
+// Whether Windows opens the name as a device rather than a file. It looks
+// at the part before the first '.', whatever follows (any extension), with
+// the spaces at its end dropped ("CON .x" is CON); letter case aside. The
+// ports go from 0 to 9 and take the superscripts 1 to 3 as well, in UTF-8
+// (the code page of cardferry's manifest) and in Windows-1252.
 bool IsDeviceName(std::string_view name) {
-  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-  std::string base(name.substr(0, name.find('.')));
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kDevices = {"con", "prn",    "aux",
+                                                               "nul", "conin$", "conout$"};
+  for (std::string_view device : kDevices) {
+    if (EqualsIgnoringAsciiCase(base, device)) return true;
+  }
+  if (base.size() < 4 || !(EqualsIgnoringAsciiCase(base.substr(0, 3), "com") ||
+                           EqualsIgnoringAsciiCase(base.substr(0, 3), "lpt"))) {
+    return false;
+  }
+  static constexpr std::array<std::string_view, 6> kSuperscripts = {
+      "\xC2\xB9", "\xC2\xB2", "\xC2\xB3", "\xB9", "\xB2", "\xB3"};
+  const std::string_view number = base.substr(3);
+  if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') return true;
+  return std::find(kSuperscripts.begin(), kSuperscripts.end(), number) != kSuperscripts.end();
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The characters that Windows does not take in a name (\ / : * ? " < > |
 // and control characters) become '_', and so do a '.' at the start, which
 // would hide the file or name a folder, and a '.' or ' ' at the end, which
-// Windows drops. A name that Windows keeps for a device (CON, NUL, COM1 and
-// the like) gets a '_' in front; an empty name becomes "save".
+// Windows drops. A name that Windows opens as a device gets a '_' in front:
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 (and
+// with the superscripts 1 to 3), in any case, with any extension, and with
+// spaces between the device and the extension ("CON .x"). An empty name
+// becomes "save".
 std::string FileNameForSave(std::string_view save_name);
 
 }  // namespace card_ferry::cli

@@ -349,7 +349,21 @@ std::string ConverterWindow::GetSourcePath() {
 std::string ConverterWindow::SaveDialog(const std::string& filter, const std::string& title,
                                         const std::string& init_dir,
                                         const std::string& default_filename) {
-  DialogOutcome outcome = card_ferry::SaveDialog(hwnd_, filter, title, init_dir, default_filename);
+  // A proposed path that does not fit the dialog's name buffer is not
+  // proposed cut short, which would write the card under a name without
+  // its extension: the dialog opens in its folder with the file name alone,
+  // or with no name when not even that fits.
+  std::string folder = init_dir;
+  std::string name = default_filename;
+  if (name.size() >= kDialogBufferSize) {
+    const std::size_t separator = name.find_last_of("\\/:");
+    if (separator != std::string::npos) {
+      folder = name.substr(0, separator + 1);
+      name.erase(0, separator + 1);
+    }
+    if (name.size() >= kDialogBufferSize) name.clear();
+  }
+  DialogOutcome outcome = card_ferry::SaveDialog(hwnd_, filter, title, folder, name);
   // A cancel is silent; a dialog that failed (a path too long for its
   // buffer, say) must not look like a finished conversion.
   if (outcome.kind == DialogOutcome::Kind::kFailed) ShowWriteFailed();

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <utility>
+
 namespace card_ferry {
 
 FileError ErrorForKind(EntryKind kind) {
@@ -21,6 +23,56 @@ FileError ErrorForKind(EntryKind kind) {
       break;
   }
   return FileError::kNotRegularFile;
+}
+
+Status FileSystem::ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                                 std::uint64_t* length) {
+  Bytes whole;
+  if (Status status = ReadWholeFile(path, 0, &whole); !status.ok()) return status;
+  *length = whole.size();
+  if (whole.size() > max_bytes) whole.resize(max_bytes);
+  *bytes = std::move(whole);
+  return Status();
+}
+
+Status FileSystem::LockForEdit(const std::string& /*path*/, std::unique_ptr<FileLock>* /*lock*/) {
+  return Status(FileError::kOther);
+}
+
+Status LockForEditWaiting(FileSystem& fs, const std::string& path, const LockWait& wait,
+                          std::unique_ptr<FileLock>* lock) {
+  const std::uint64_t start = MonotonicMilliseconds();
+  bool noticed = false;
+  std::uint32_t pause_ms = 5;
+  for (;;) {
+    const Status status = fs.LockForEdit(path, lock);
+    if (status.error() != FileError::kLocked) return status;
+    const std::uint64_t waited = MonotonicMilliseconds() - start;
+    if (!noticed && waited >= wait.notice_after_ms) {
+      noticed = true;
+      if (wait.on_notice) wait.on_notice();
+    }
+    if (waited >= wait.give_up_after_ms) return status;
+    // Soon at first, as most edits are short; then every 100 ms at most.
+    const std::uint64_t left = wait.give_up_after_ms - waited;
+    PauseMilliseconds(static_cast<std::uint32_t>(left < pause_ms ? left : pause_ms));
+    if (pause_ms < 100) pause_ms *= 2;
+  }
+}
+
+Status ConfirmUnchanged(FileSystem& fs, const std::string& path, const FileId& read_id,
+                        const Bytes& read_bytes) {
+  EntryInfo now;
+  if (Status status = fs.Inspect(path, &now); !status.ok()) return status;
+  if (now.kind != EntryKind::kRegularFile || !(now.id == read_id)) {
+    return Status(FileError::kChangedMeanwhile);
+  }
+  Bytes bytes;
+  if (Status status = fs.ReadWholeFile(path, 0, &bytes); !status.ok()) {
+    // Gone between the two looks: changed as well.
+    return status.error() == FileError::kNotFound ? Status(FileError::kChangedMeanwhile) : status;
+  }
+  return bytes == read_bytes ? Status() : Status(FileError::kChangedMeanwhile);
 }
 
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,

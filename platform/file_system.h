@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,22 @@ class WritableFile {
   virtual Status Discard() = 0;
 };
 
+// The exclusive right to change one file: held from before the file is read
+// until its new content is published, so that two edits of one file never
+// interleave. Only the edits of this program take it; other programs (an
+// emulator) may still write the file meanwhile, which ConfirmUnchanged
+// catches. Released when the owner goes, and by the system when the process
+// ends however it ends.
+class FileLock {
+ public:
+  FileLock() = default;
+  virtual ~FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // The file that was at the path when the lock was taken.
+  virtual FileId file() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -107,6 +124,23 @@ class FileSystem {
   // processes that have ended are removed from the folder first.
   virtual Status CreateFileBeside(const std::string& file_path,
                                   std::unique_ptr<WritableFile>* file) = 0;
+
+  // Reads the first max_bytes bytes of the named regular file (all of it
+  // when it is shorter) into *bytes, and its whole length into *length, so
+  // that what follows the part a caller looks at is never held in memory.
+  // Fails as ReadWholeFile does; *bytes and *length are then untouched.
+  // This default reads the whole file; the platforms' read only the start.
+  virtual Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                               std::uint64_t* length);
+
+  // Takes the edit lock of the existing regular file at path (through a
+  // symbolic link, of the file it leads to), without waiting: kLocked when
+  // another holder has it, also one in this process; kNotFound when there is
+  // no file, which has nothing to lock. A file that a safe write replaces
+  // while the lock is taken is followed: the lock is of the file that the
+  // path names once it is held. This default refuses every lock (kOther), so
+  // that a file system that cannot lock never lets an edit go unguarded.
+  virtual Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock);
 };
 
 // The platform's file system. It lives for the whole program.
@@ -132,6 +166,34 @@ void RemoveTemporaryOnInterrupt();
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
                        IfExists if_exists = IfExists::kReplace,
                        const EntryInfo* inspected = nullptr);
+
+// How long LockForEditWaiting waits for another holder to finish.
+struct LockWait {
+  // After this, on_notice is called, once: for saying that the run waits.
+  std::uint32_t notice_after_ms = 1000;
+  // After this, the wait ends with kLocked. An edit of a card takes well
+  // under a second; half a minute covers a slow disk or network share.
+  std::uint32_t give_up_after_ms = 30000;
+  std::function<void()> on_notice;
+};
+
+// LockForEdit, tried again while the lock is held elsewhere, until it is
+// free or wait.give_up_after_ms have passed. Any other failure ends the wait
+// at once.
+Status LockForEditWaiting(FileSystem& fs, const std::string& path, const LockWait& wait,
+                          std::unique_ptr<FileLock>* lock);
+
+// For right before a new content is published over a file that was read:
+// success when path still names the file read_id is (Inspect's id) and it
+// still holds exactly read_bytes; kChangedMeanwhile when it was replaced,
+// removed or written in place since; another failure when it cannot be told.
+Status ConfirmUnchanged(FileSystem& fs, const std::string& path, const FileId& read_id,
+                        const Bytes& read_bytes);
+
+// A clock that only goes forward, in milliseconds from some fixed moment,
+// and a pause of this thread; for the waits above.
+std::uint64_t MonotonicMilliseconds();
+void PauseMilliseconds(std::uint32_t ms);
 
 }  // namespace card_ferry
 

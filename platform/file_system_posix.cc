@@ -11,7 +11,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +24,7 @@
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
 #include "platform/read_exactly.h"
+#include "platform/temporary_name.h"
 #include "platform/unique_handle.h"
 
 namespace card_ferry {
@@ -80,41 +83,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Temporaries are named ".cardferry-PID.tmp", or ".cardferry-PID-N.tmp" when
-// that name is taken, so that a leftover tells which process made it.
-constexpr std::string_view kTempPrefix = ".cardferry-";
-constexpr std::string_view kTempSuffix = ".tmp";
-
 std::string TempName(pid_t pid, int attempt) {
-  std::string name(kTempPrefix);
-  name += std::to_string(pid);
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  name += kTempSuffix;
-  return name;
-}
-
-// The process id in a temporary's name, or 0 when the name is not one.
-pid_t TempNameProcess(std::string_view name) {
-  if (name.size() <= kTempPrefix.size() + kTempSuffix.size() ||
-      name.substr(0, kTempPrefix.size()) != kTempPrefix ||
-      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) {
-    return 0;
-  }
-  name = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
-  long long pid = 0;
-  bool in_counter = false;
-  std::size_t digits = 0;
-  for (char c : name) {
-    if (c == '-' && !in_counter && digits > 0) {
-      in_counter = true;
-      digits = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || digits == 9 || (!in_counter && digits == 0 && c == '0')) return 0;
-    if (!in_counter) pid = pid * 10 + (c - '0');
-    ++digits;
-  }
-  return digits > 0 ? static_cast<pid_t>(pid) : 0;
+  return TemporaryName(kPosixTemporaryName, static_cast<std::uint32_t>(pid), attempt);
 }
 
 bool ProcessHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -131,7 +101,7 @@ void RemoveStaleTemporaries(int folder_fd) {
   }
   const pid_t self = ::getpid();
   while (const dirent* entry = ::readdir(listing)) {
-    const pid_t pid = TempNameProcess(entry->d_name);
+    const auto pid = static_cast<pid_t>(TemporaryNameProcess(kPosixTemporaryName, entry->d_name));
     struct stat st;
     if (pid > 0 && pid != self && ProcessHasEnded(pid) &&
         ::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
@@ -335,10 +305,52 @@ Status KeepAttributes(int fd, const struct stat& old) {
   return Status();
 }
 
+// An flock() lock on a descriptor of the file itself. flock() rather than
+// fcntl() locks: those belong to the process and go with any close() of
+// the file in it, such as the one that ends a read of the card; flock()
+// belongs to the open file, and stays until this descriptor closes. The
+// descriptor is not inherited by programs started meanwhile (O_CLOEXEC).
+class PosixFileLock final : public FileLock {
+ public:
+  PosixFileLock(UniqueFd fd, FileId id) : fd_(std::move(fd)), id_(id) {}
+  FileId file() const override { return id_; }
+
+ private:
+  UniqueFd fd_;  // closing it releases the lock
+  FileId id_;
+};
+
+// A regular file opened for reading, or why not; looked at before it is
+// opened, because opening a device or a pipe can block or have effects.
+Status OpenRegularFile(const std::string& path, UniqueFd* fd, struct stat* st) {
+  if (path.empty()) return Status(FileError::kNotFound);
+  if (::stat(path.c_str(), st) != 0) return LastErrno();
+  if (!S_ISREG(st->st_mode)) return Status(ErrorForKind(KindOf(*st)));
+  UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (opened.get() < 0) return LastErrno();
+  if (::fstat(opened.get(), st) != 0) return LastErrno();
+  if (!S_ISREG(st->st_mode)) return Status(ErrorForKind(KindOf(*st)));  // swapped meanwhile
+  *fd = std::move(opened);
+  return Status();
+}
+
+Status ReadFromStart(int fd, std::uint64_t n, std::size_t spare_capacity, Bytes* bytes) {
+  auto read_some = [fd](std::uint8_t* buffer, std::size_t count, std::size_t* got) {
+    ssize_t read;
+    do {
+      read = ::read(fd, buffer, count);
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) return LastErrno();
+    *got = static_cast<std::size_t>(read);
+    return Status();
+  };
+  return ReadExactly(n, spare_capacity, read_some, bytes);
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(bool anonymous_temporaries)
-      : anonymous_temporaries_(anonymous_temporaries) {}
+  explicit PosixFileSystem(bool anonymous_temporaries, std::function<void()> before_lock = {})
+      : anonymous_temporaries_(anonymous_temporaries), before_lock_(std::move(before_lock)) {}
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
     struct stat st;
@@ -349,26 +361,52 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity, Bytes* bytes) override {
-    if (path.empty()) return Status(FileError::kNotFound);
-    // Looked at before it is opened: opening a device or a pipe can block
-    // or have effects of its own.
+    UniqueFd fd;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return LastErrno();
-    if (!S_ISREG(st.st_mode)) return Status(ErrorForKind(KindOf(st)));
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return LastErrno();
-    if (::fstat(fd.get(), &st) != 0) return LastErrno();
-    if (!S_ISREG(st.st_mode)) return Status(ErrorForKind(KindOf(st)));  // swapped meanwhile
-    auto read_some = [&fd](std::uint8_t* buffer, std::size_t n, std::size_t* got) {
-      ssize_t read;
+    if (Status status = OpenRegularFile(path, &fd, &st); !status.ok()) return status;
+    return ReadFromStart(fd.get(), static_cast<std::uint64_t>(st.st_size), spare_capacity, bytes);
+  }
+
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override {
+    UniqueFd fd;
+    struct stat st;
+    if (Status status = OpenRegularFile(path, &fd, &st); !status.ok()) return status;
+    const auto whole = static_cast<std::uint64_t>(st.st_size);
+    if (Status status = ReadFromStart(fd.get(), whole < max_bytes ? whole : max_bytes, 0, bytes);
+        !status.ok()) {
+      return status;
+    }
+    *length = whole;
+    return Status();
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    // A safe write replaces the file by a new one: a lock taken on the old
+    // one after that is of a file that no longer counts, and is taken again
+    // on the file that the path names now.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      UniqueFd fd;
+      struct stat locked;
+      if (Status status = OpenRegularFile(path, &fd, &locked); !status.ok()) return status;
+      if (before_lock_) before_lock_();
+      int result;
       do {
-        read = ::read(fd.get(), buffer, n);
-      } while (read < 0 && errno == EINTR);
-      if (read < 0) return LastErrno();
-      *got = static_cast<std::size_t>(read);
-      return Status();
-    };
-    return ReadExactly(static_cast<std::uint64_t>(st.st_size), spare_capacity, read_some, bytes);
+        result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+      } while (result != 0 && errno == EINTR);
+      if (result != 0) {
+        return errno == EWOULDBLOCK ? Status(FileError::kLocked, errno) : LastErrno();
+      }
+      // A rename replaces the name in one step, so the path never lacks a
+      // file meanwhile: one that is missing now was removed.
+      struct stat now;
+      if (::stat(path.c_str(), &now) != 0) return LastErrno();
+      if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
+        *lock = std::make_unique<PosixFileLock>(std::move(fd), IdOf(locked));
+        return Status();
+      }
+    }
+    return Status(FileError::kLocked);  // replaced again and again: someone is busy with it
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {
@@ -448,6 +486,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   bool anonymous_temporaries_;
+  std::function<void()> before_lock_;
 };
 
 }  // namespace
@@ -457,9 +496,23 @@ FileSystem& SystemFileSystem() {
   return file_system;
 }
 
-std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries) {
-  return std::make_unique<PosixFileSystem>(temporaries ==
-                                           PosixTemporaries::kAnonymousWherePossible);
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries,
+                                               std::function<void()> before_lock) {
+  return std::make_unique<PosixFileSystem>(temporaries == PosixTemporaries::kAnonymousWherePossible,
+                                           std::move(before_lock));
+}
+
+std::uint64_t MonotonicMilliseconds() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void PauseMilliseconds(std::uint32_t ms) {
+  struct timespec pause = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
 }
 
 void RemoveTemporaryOnInterrupt() {

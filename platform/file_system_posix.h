@@ -4,6 +4,7 @@
 #ifndef PLATFORM_FILE_SYSTEM_POSIX_H_
 #define PLATFORM_FILE_SYSTEM_POSIX_H_
 
+#include <functional>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -15,7 +16,10 @@ enum class PosixTemporaries {
   kAlwaysNamed,             // a ".cardferry-PID.tmp" file throughout
 };
 
-std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries);
+// before_lock, for tests, is called by LockForEdit between opening the file
+// and locking it: the moment at which another edit may replace it.
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixTemporaries temporaries,
+                                               std::function<void()> before_lock = {});
 
 }  // namespace card_ferry
 

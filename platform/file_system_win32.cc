@@ -2,13 +2,16 @@
 // the text box and the common dialogs give (UTF-8 where the manifest asks).
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/read_exactly.h"
+#include "platform/temporary_name.h"
 #include "platform/unique_handle.h"
 
 namespace card_ferry {
@@ -68,53 +71,34 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, end);
 }
 
-// Temporaries are named "~cf" and the process id in hex, then ".tmp" (or
-// "-N.tmp" when that name is taken): short, so that a target whose path is
-// near MAX_PATH can still be written, and telling which process made it.
-std::string TempName(DWORD pid, int attempt) {
-  std::string name = "~cf";
-  bool leading = true;
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    const unsigned digit = (pid >> shift) & 0xF;
-    if (leading && digit == 0 && shift > 0) continue;
-    leading = false;
-    name += "0123456789abcdef"[digit];
-  }
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name + ".tmp";
+// A path of the ANSI code page in UTF-16, as the ANSI functions take it.
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                    wide.data(), static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return wide;
 }
 
-// The process id in a temporary's name, or 0 when the name is not one.
-DWORD TempNameProcess(std::string_view name) {
-  constexpr std::string_view kPrefix = "~cf";
-  constexpr std::string_view kSuffix = ".tmp";
-  if (name.size() <= kPrefix.size() + kSuffix.size() || name.substr(0, kPrefix.size()) != kPrefix ||
-      !EqualsIgnoringAsciiCase(name.substr(name.size() - kSuffix.size()), kSuffix)) {
-    return 0;
-  }
-  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  const std::size_t dash = name.find('-');
-  const std::string_view hex = name.substr(0, dash);
-  if (hex.empty() || hex.size() > 8 || hex[0] == '0') return 0;
-  DWORD pid = 0;
-  for (char c : hex) {
-    const char folded = FoldAscii(c);
-    if (folded >= '0' && folded <= '9') {
-      pid = pid * 16 + static_cast<DWORD>(folded - '0');
-    } else if (folded >= 'a' && folded <= 'f') {
-      pid = pid * 16 + static_cast<DWORD>(folded - 'a' + 10);
-    } else {
-      return 0;
-    }
-  }
-  if (dash != std::string_view::npos) {
-    const std::string_view counter = name.substr(dash + 1);
-    if (counter.empty()) return 0;
-    for (char c : counter) {
-      if (c < '0' || c > '9') return 0;
-    }
-  }
-  return pid;
+// The path for the wide functions: as it is while its full form is shorter
+// than MAX_PATH, else in the long-path form ("\\?\"), which they take up to
+// 32767 characters. A temporary's name may be longer than its target's, so
+// beside a target near MAX_PATH the temporary's path may pass it.
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n <= MAX_PATH) return wide;  // n counts the NUL
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.compare(0, 4, L"\\\\?\\") == 0) return full;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string TempName(DWORD pid, int attempt) {
+  return TemporaryName(kWindowsTemporaryName, pid, attempt);
 }
 
 bool ProcessHasEnded(DWORD pid) {
@@ -126,18 +110,26 @@ bool ProcessHasEnded(DWORD pid) {
 // Removes the temporaries in the folder whose process has ended: a process
 // that was ended from outside cannot remove its own.
 void RemoveStaleTemporaries(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "~cf*.tmp").c_str(), &found);
+  constexpr std::string_view kPattern = "~cf*.tmp";
+  const std::wstring pattern = WidePath(folder + std::string(kPattern));
+  const std::wstring wide_folder = pattern.substr(0, pattern.size() - kPattern.size());
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const DWORD self = GetCurrentProcessId();
   do {
-    const DWORD pid = TempNameProcess(found.cFileName);
+    // Temporaries' names are ASCII.
+    std::string name;
+    for (const wchar_t* c = found.cFileName; *c != L'\0'; ++c) {
+      name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    }
+    const DWORD pid = TemporaryNameProcess(kWindowsTemporaryName, name);
     if (pid != 0 && pid != self && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         ProcessHasEnded(pid)) {
       // Passed over when it fails: the leftover is in nobody's way.
-      DeleteFileA((folder + found.cFileName).c_str());
+      DeleteFileW((wide_folder + found.cFileName).c_str());
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
@@ -146,14 +138,14 @@ void RemoveStaleTemporaries(const std::string& folder) {
 // leftover of any other is removed by a later write into its folder.
 struct PendingTemporary {
   std::atomic<bool> active{false};
-  char path[32768] = {};
+  wchar_t path[32768] = {};
 };
 PendingTemporary pending_temporary;
 
-void SetPending(const std::string& path) {
+void SetPending(const std::wstring& path) {
   pending_temporary.active = false;
-  if (path.size() >= sizeof pending_temporary.path) return;
-  std::memcpy(pending_temporary.path, path.c_str(), path.size() + 1);
+  if (path.size() >= sizeof pending_temporary.path / sizeof pending_temporary.path[0]) return;
+  std::memcpy(pending_temporary.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
   pending_temporary.active = true;
 }
 
@@ -162,9 +154,21 @@ void ClearPending() { pending_temporary.active = false; }
 BOOL WINAPI RemovePendingAndEnd(DWORD event) {
   // The file is opened with FILE_SHARE_DELETE, so it can be deleted while
   // it is written: it goes when the process ends and its handle is closed.
-  if (pending_temporary.active) DeleteFileA(pending_temporary.path);
+  if (pending_temporary.active) DeleteFileW(pending_temporary.path);
   (void)event;
   return FALSE;  // the next handler, in the end the system's, ends the process
+}
+
+// Whether another program holds the file open without letting it be
+// deleted, which is what a replace needs of it. A replace of such a file
+// fails as access denied (under Wine also when the other program shares
+// everything), like one that the folder's permissions refuse; asking for
+// the right to delete it alone tells the two apart.
+bool HeldWithoutSharing(const std::string& path) {
+  UniqueFileHandle probe(CreateFileA(path.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool IsTransientPublishError(DWORD error) {
@@ -175,7 +179,8 @@ bool IsTransientPublishError(DWORD error) {
 
 class Win32WritableFile final : public WritableFile {
  public:
-  Win32WritableFile(UniqueFileHandle file, std::string temp_path, std::string target_path)
+  // temp_path as WidePath gives it.
+  Win32WritableFile(UniqueFileHandle file, std::wstring temp_path, std::string target_path)
       : file_(std::move(file)),
         temp_path_(std::move(temp_path)),
         target_path_(std::move(target_path)) {
@@ -208,9 +213,14 @@ class Win32WritableFile final : public WritableFile {
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (if_exists == IfExists::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
     for (int attempt = 0;; ++attempt) {
-      if (MoveFileExA(temp_path_.c_str(), target_path_.c_str(), flags)) break;
+      if (MoveFileExW(temp_path_.c_str(), Widen(target_path_).c_str(), flags)) break;
       const DWORD error = GetLastError();
-      if (attempt == 4 || !IsTransientPublishError(error)) return Win32Status(error);
+      if (attempt == 4 || !IsTransientPublishError(error)) {
+        if (error == ERROR_ACCESS_DENIED && HeldWithoutSharing(target_path_)) {
+          return Status(FileError::kInUse, static_cast<long>(error));
+        }
+        return Win32Status(error);
+      }
       Sleep(50);
     }
     done_ = true;
@@ -222,12 +232,12 @@ class Win32WritableFile final : public WritableFile {
     done_ = true;
     ClearPending();
     file_.reset();
-    return DeleteFileA(temp_path_.c_str()) ? Status() : LastError();
+    return DeleteFileW(temp_path_.c_str()) ? Status() : LastError();
   }
 
  private:
   UniqueFileHandle file_;
-  std::string temp_path_;
+  std::wstring temp_path_;
   std::string target_path_;
   bool done_ = false;
 };
@@ -275,6 +285,100 @@ std::string PathToWrite(HANDLE file, const std::string& path) {
   return result;
 }
 
+// The edit locks that this process holds, by name: a mutex is taken again
+// by the thread that holds it, and a second edit in this process must wait
+// as another process's would.
+std::vector<std::wstring>& LocksHeldHere() {
+  static std::vector<std::wstring> held;
+  return held;
+}
+
+// An edit lock: a named mutex, for the name of the file rather than the
+// file itself. A lock on the file (LockFileEx) would need a handle of it
+// held open, and Windows (with the classic rename) and Wine refuse to
+// replace a file that any handle holds open, even one that shares
+// everything: the edit could not publish its own result. The system
+// releases a mutex whose owner ends (it is then "abandoned"), so a killed
+// process holds nothing.
+class Win32FileLock final : public FileLock {
+ public:
+  Win32FileLock(UniqueKernelHandle mutex, std::wstring name)
+      : mutex_(std::move(mutex)), name_(std::move(name)) {
+    LocksHeldHere().push_back(name_);
+  }
+  ~Win32FileLock() override {
+    ReleaseMutex(mutex_.get());
+    std::vector<std::wstring>& held = LocksHeldHere();
+    held.erase(std::find(held.begin(), held.end(), name_));
+  }
+  FileId file() const override { return id_; }
+  void set_file(FileId id) { id_ = id; }
+
+ private:
+  UniqueKernelHandle mutex_;
+  std::wstring name_;
+  FileId id_;
+};
+
+// The name of the edit lock of an opened file: from its full path as the
+// system resolves it (links followed), in upper case as names compare, so
+// that every name of one file gives one lock. The path is hashed: a mutex's
+// name is limited in length, and takes no backslash. Global, so that edits
+// from other sessions (another user, a service) count as well.
+std::wstring EditLockName(HANDLE file, const std::string& path) {
+  std::wstring full;
+  DWORD n = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n > 0) {
+    full.resize(n);
+    n = GetFinalPathNameByHandleW(file, full.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    full.resize(n < full.size() ? n : 0);
+  }
+  if (full.empty()) {
+    char buffer[MAX_PATH];
+    const DWORD got = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    const std::string ansi = got > 0 && got < sizeof buffer ? std::string(buffer, got) : path;
+    full.resize(ansi.size());
+    const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                         full.data(), static_cast<int>(full.size()));
+    full.resize(wide > 0 ? static_cast<std::size_t>(wide) : 0);
+  }
+  if (!full.empty()) {
+    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
+                 full.data(), static_cast<int>(full.size()));
+  }
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (wchar_t c : full) {
+    hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+  }
+  std::wstring name = L"Global\\cardferry-edit-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+  return name;
+}
+
+// A disk file opened for reading, or why not. Readers may share; writers
+// may not, so the file cannot change while it is read.
+Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
+  if (path.empty()) return Status(FileError::kNotFound);
+  UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    // A folder cannot be opened this way, and says so as access denied.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Status(FileError::kIsFolder, static_cast<long>(error));
+    }
+    return Win32Status(error);
+  }
+  // Only a disk file is a card file.
+  if (const EntryKind kind = KindOfOpened(file.get()); kind != EntryKind::kRegularFile) {
+    return Status(ErrorForKind(kind));
+  }
+  *opened = std::move(file);
+  return Status();
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
@@ -289,24 +393,8 @@ class Win32FileSystem final : public FileSystem {
   }
 
   Status ReadWholeFile(const std::string& path, std::size_t spare_capacity, Bytes* bytes) override {
-    if (path.empty()) return Status(FileError::kNotFound);
-    // Readers may share; writers may not, so the file cannot change under us.
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-      const DWORD error = GetLastError();
-      // A folder cannot be opened this way, and says so as access denied.
-      const DWORD attributes = GetFileAttributesA(path.c_str());
-      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Status(FileError::kIsFolder, static_cast<long>(error));
-      }
-      return Win32Status(error);
-    }
-    // Only a disk file is a card file.
-    if (const EntryKind kind = KindOfOpened(file.get()); kind != EntryKind::kRegularFile) {
-      return Status(ErrorForKind(kind));
-    }
+    UniqueFileHandle file;
+    if (Status status = OpenDiskFile(path, &file); !status.ok()) return status;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) return LastError();
     if (size.QuadPart < 0) return Status(FileError::kNotRegularFile);
@@ -320,6 +408,67 @@ class Win32FileSystem final : public FileSystem {
       return Status();
     };
     return ReadExactly(static_cast<std::uint64_t>(size.QuadPart), spare_capacity, read_some, bytes);
+  }
+
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override {
+    UniqueFileHandle file;
+    if (Status status = OpenDiskFile(path, &file); !status.ok()) return status;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) return LastError();
+    if (size.QuadPart < 0) return Status(FileError::kNotRegularFile);
+    const auto whole = static_cast<std::uint64_t>(size.QuadPart);
+    auto read_some = [&file](std::uint8_t* buffer, std::size_t n, std::size_t* got) {
+      DWORD read = 0;
+      if (!ReadFile(file.get(), buffer, static_cast<DWORD>(n < kMaxChunk ? n : kMaxChunk), &read,
+                    nullptr)) {
+        return LastError();
+      }
+      *got = read;
+      return Status();
+    };
+    if (Status status = ReadExactly(whole < max_bytes ? whole : max_bytes, 0, read_some, bytes);
+        !status.ok()) {
+      return status;
+    }
+    *length = whole;
+    return Status();
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    EntryInfo info;
+    if (Status status = Inspect(path, &info); !status.ok()) return status;
+    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
+    std::wstring name;
+    {
+      UniqueFileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!file) return LastError();
+      name = EditLockName(file.get(), path);
+    }
+    const std::vector<std::wstring>& held = LocksHeldHere();
+    if (std::find(held.begin(), held.end(), name) != held.end()) {
+      return Status(FileError::kLocked);
+    }
+    UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (!mutex) {
+      // Another user's lock of the same name, which this one may not open.
+      const DWORD error = GetLastError();
+      return error == ERROR_ACCESS_DENIED ? Status(FileError::kLocked, static_cast<long>(error))
+                                          : Win32Status(error);
+    }
+    const DWORD waited = WaitForSingleObject(mutex.get(), 0);
+    if (waited == WAIT_TIMEOUT) return Status(FileError::kLocked);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return LastError();
+    // The file the path names now that the lock is held: a safe write may
+    // have replaced the one looked at above.
+    auto taken = std::make_unique<Win32FileLock>(std::move(mutex), std::move(name));
+    if (Status status = Inspect(path, &info); !status.ok()) return status;
+    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
+    taken->set_file(info.id);
+    *lock = std::move(taken);
+    return Status();
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {
@@ -393,10 +542,10 @@ class Win32FileSystem final : public FileSystem {
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temp_path = folder + TempName(GetCurrentProcessId(), attempt);
+      std::wstring temp_path = WidePath(folder + TempName(GetCurrentProcessId(), attempt));
       // FILE_SHARE_DELETE lets the console control handler remove the file
       // while it is being written.
-      UniqueFileHandle temp(CreateFileA(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+      UniqueFileHandle temp(CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                         nullptr, CREATE_NEW, attributes, nullptr));
       if (temp) {
         *file =
@@ -421,5 +570,9 @@ FileSystem& SystemFileSystem() {
 }
 
 void RemoveTemporaryOnInterrupt() { SetConsoleCtrlHandler(RemovePendingAndEnd, TRUE); }
+
+std::uint64_t MonotonicMilliseconds() { return GetTickCount64(); }
+
+void PauseMilliseconds(std::uint32_t ms) { Sleep(ms); }
 
 }  // namespace card_ferry

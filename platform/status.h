@@ -29,6 +29,8 @@ enum class FileError {
   kTooLarge,            // the file cannot be held in memory
   kShortRead,           // the file gave fewer bytes than its length
   kIoError,             // the device reported an error
+  kLocked,              // another cardferry holds the file's edit lock
+  kChangedMeanwhile,    // the file is no longer the one that was read
   kOther,               // anything else; platform_code() tells
 };
 

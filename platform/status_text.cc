@@ -84,6 +84,10 @@ std::string ReasonText(const Status& status) {
       return "it ended before its length";
     case FileError::kIoError:
       return "the device reported an input/output error";
+    case FileError::kLocked:
+      return "another cardferry is changing it";
+    case FileError::kChangedMeanwhile:
+      return "it was changed by another program meanwhile";
     case FileError::kOther:
       break;
   }

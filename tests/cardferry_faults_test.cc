@@ -317,8 +317,11 @@ TEST(CardFerryReasonTest, ALockedOutputSaysWhy) {
     if (!locked.Works()) GTEST_SKIP() << "this file system cannot lock a file";
     outcome = RunCardFerryProgram({"convert", "--to", "mcr", "--force", "game.mcd"}, folder.path());
   }
-  // Windows, like Linux, says no more than that access is denied.
-  const std::string reason = "permission denied";
+#ifdef _WIN32
+  const std::string reason = "another program is using it";
+#else
+  const std::string reason = "permission denied";  // an immutable file
+#endif
   EXPECT_EQ(outcome.status, 1) << Describe(outcome);
   EXPECT_EQ(Lines(outcome.err),
             Lines_{"cardferry: game.mcr: File could not be written: " + reason + "."});

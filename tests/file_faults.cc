@@ -72,13 +72,14 @@ std::string UnixEntry(const std::string& path) {
   return text;
 }
 
-std::optional<TargetAtThePathLimit> MakeTargetAtThePathLimit(const std::string& base) {
+std::optional<TargetAtThePathLimit> MakeTargetAtThePathLimit(const std::string& base,
+                                                             const std::string& chosen_name) {
 #ifdef _WIN32
-  const std::string name = "epsxe000.mcr";
+  const std::string name = chosen_name.empty() ? "epsxe000.mcr" : chosen_name;
   const std::size_t limit = MAX_PATH - 1;
   const char separator = '\\';
 #else
-  const std::string name = "x.mcr";
+  const std::string name = chosen_name.empty() ? "x.mcr" : chosen_name;
   const std::size_t limit = PATH_MAX - 1;
   const char separator = '/';
 #endif

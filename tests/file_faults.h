@@ -56,7 +56,9 @@ struct TargetAtThePathLimit {
   std::string name;
   std::string path;
 };
-std::optional<TargetAtThePathLimit> MakeTargetAtThePathLimit(const std::string& base);
+// With a name given, the target has that name instead.
+std::optional<TargetAtThePathLimit> MakeTargetAtThePathLimit(const std::string& base,
+                                                             const std::string& name = {});
 
 // True in a Windows build that runs under Wine.
 bool UnderWine();

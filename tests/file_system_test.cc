@@ -116,6 +116,72 @@ TEST(ReadWholeFileTest, AFileWithoutReadPermissionSaysSo) {
 }
 #endif
 
+// Only the start of a file is read, however long it is: a file far larger
+// than a 32-bit process can hold gives its first bytes and its length.
+TEST(ReadFileStartTest, ReadsTheStartAndTellsTheWholeLength) {
+  TempFolder folder;
+  const std::string small = folder.Path("small.mcr");
+  WriteBytes(small, CardBytes(1000));
+  const std::string large = folder.Path("large.mcr");
+  constexpr std::uint64_t kLarge = 5ull << 30;  // 5 GiB, sparse
+  if (!testing::CreateLongFile(large, kLarge)) GTEST_SKIP() << "no room for a sparse file";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t max_bytes;
+    Bytes start;
+    std::uint64_t length;
+  };
+  const CardImage card = CardBytes(1000);
+  const Case cases[] = {
+      {"the start of a small file", small, 100, Bytes(card.begin(), card.begin() + 100), 1000},
+      {"a file shorter than asked", small, 4096, card, 1000},
+      {"nothing of it", small, 0, {}, 1000},
+      {"the start of a huge file", large, 65536, Bytes(65536, 0), kLarge},
+  };
+  for (const auto& [name, fs] : PlatformFileSystems()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.name);
+      Bytes bytes = TextBytes("untouched");
+      std::uint64_t length = 0;
+      ASSERT_TRUE(fs->ReadFileStart(c.path, c.max_bytes, &bytes, &length).ok());
+      EXPECT_EQ(bytes, c.start);
+      EXPECT_EQ(length, c.length);
+    }
+  }
+  std::remove(large.c_str());
+}
+
+TEST(ReadFileStartTest, SaysWhyWhatIsNoFileCannotBeRead) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string path;
+    FileError error;
+  };
+  const Case cases[] = {
+      {"a folder", folder.path(), FileError::kIsFolder},
+      {"a missing file", folder.Path("missing"), FileError::kNotFound},
+      {"an empty path", "", FileError::kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = TextBytes("untouched");
+    std::uint64_t length = 7;
+    EXPECT_EQ(SystemFileSystem().ReadFileStart(c.path, 64, &bytes, &length).error(), c.error);
+    EXPECT_EQ(bytes, TextBytes("untouched"));
+    EXPECT_EQ(length, 7u);
+  }
+  MemoryFileSystem memory;
+  memory.AddFile("card.mcr", TextBytes("MC and more"));
+  Bytes bytes;
+  std::uint64_t length = 0;
+  ASSERT_TRUE(memory.ReadFileStart("card.mcr", 2, &bytes, &length).ok());
+  EXPECT_EQ(bytes, TextBytes("MC"));
+  EXPECT_EQ(length, 11u);
+  EXPECT_EQ(memory.ReadFileStart("missing.mcr", 2, &bytes, &length).error(), FileError::kNotFound);
+}
+
 TEST(WriteFileSafelyTest, CreatesOrReplacesAndLeavesNothingElse) {
   for (const auto& [name, fs] : PlatformFileSystems()) {
     SCOPED_TRACE(name);
@@ -233,6 +299,27 @@ TEST(WriteFileSafelyTest, AHardLinkIsSplit) {
 }
 
 #ifdef _WIN32
+// Another program holds the target open without sharing: the replace is
+// refused, and says so as it does for a source held that way, not as a
+// refusal of access.
+TEST(WriteFileSafelyTest, ATargetThatAnotherProgramHoldsIsInUse) {
+  TempFolder folder;
+  const std::string path = folder.Path("card.mcr");
+  WriteBytes(path, TextBytes("kept"));
+  Status written, read;
+  {
+    testing::LockedFile held(path);
+    ASSERT_TRUE(held.Works());
+    written = WriteFileSafely(SystemFileSystem(), path, CardBytes(1000));
+    CardImage image;
+    read = SystemFileSystem().ReadWholeFile(path, 0, &image);
+  }
+  EXPECT_EQ(written.error(), FileError::kInUse);
+  EXPECT_EQ(read.error(), FileError::kInUse);
+  EXPECT_EQ(ReadBytes(path), TextBytes("kept"));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
+}
+
 TEST(WriteFileSafelyTest, AReplacedFileKeepsItsAttributes) {
   TempFolder folder;
   const std::string path = folder.Path("card.mcr");
@@ -320,6 +407,29 @@ TEST(WriteFileSafelyTest, ATargetPathNearTheLengthLimitCanBeWritten) {
     EXPECT_EQ(ReadBytes(target->path), CardBytes(1000));
     EXPECT_EQ(testing::FolderEntries(target->folder), std::vector<std::string>{target->name});
     std::remove(target->path.c_str());
+  }
+}
+
+// Targets at the limit whose names are shorter than a temporary's: the
+// temporary beside one has a longer path than the target (on Windows past
+// MAX_PATH, by as much as the process id is long), and the write must not
+// depend on that.
+TEST(WriteFileSafelyTest, ATemporaryLongerThanItsTargetAtTheLimitStillWrites) {
+  for (const std::string name : {"c", "c.mcd", "card.mcr"}) {
+    TempFolder folder;
+    const std::optional<testing::TargetAtThePathLimit> target =
+        testing::MakeTargetAtThePathLimit(folder.path(), name);
+    ASSERT_TRUE(target.has_value());
+    for (const auto& [fs_name, fs] : PlatformFileSystems()) {
+      SCOPED_TRACE(std::string(fs_name) + ": " + name);
+      // A new file, and then one that replaces it.
+      for (const CardImage& bytes : {CardBytes(1000), CardBytes(2000)}) {
+        ASSERT_TRUE(WriteFileSafely(*fs, target->path, bytes).ok());
+        EXPECT_EQ(ReadBytes(target->path), bytes);
+        EXPECT_EQ(testing::FolderEntries(target->folder), std::vector<std::string>{name});
+      }
+      std::remove(target->path.c_str());
+    }
   }
 }
 

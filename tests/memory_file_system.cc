@@ -37,6 +37,8 @@ const char* StepName(Step step) {
       return "publish";
     case Step::kRemove:
       return "remove";
+    case Step::kLock:
+      return "lock";
   }
   return "?";
 }
@@ -91,6 +93,16 @@ class MemoryFileSystem::File final : public WritableFile {
   std::string temp_path_;
   std::string target_path_;
   bool done_ = false;
+};
+
+class MemoryFileSystem::Lock final : public FileLock {
+ public:
+  explicit Lock(std::shared_ptr<Inode> inode) : inode_(std::move(inode)) { inode_->locked = true; }
+  ~Lock() override { inode_->locked = false; }
+  FileId file() const override { return {1, inode_->number}; }
+
+ private:
+  std::shared_ptr<Inode> inode_;
 };
 
 void MemoryFileSystem::AddFile(const std::string& path, const Bytes& bytes, bool read_only) {
@@ -193,6 +205,40 @@ Status MemoryFileSystem::CreateFileBeside(const std::string& file_path,
   names_[temp_path] = inode;
   *file = std::make_unique<File>(*this, std::move(inode), temp_path, file_path);
   return Status();
+}
+
+Status MemoryFileSystem::ReadFileStart(const std::string& path, std::size_t max_bytes,
+                                       Bytes* bytes, std::uint64_t* length) {
+  if (Status status = Take(Step::kRead, path); !status.ok()) return status;
+  const std::string file_path = Resolve(path);
+  if (const auto entry = entries_.find(file_path); entry != entries_.end()) {
+    return Status(ErrorForKind(entry->second));
+  }
+  const auto found = names_.find(file_path);
+  if (found == names_.end()) return Status(FileError::kNotFound);
+  const Bytes& whole = found->second->bytes;
+  bytes->assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                   whole.size() < max_bytes ? whole.size() : max_bytes));
+  *length = whole.size();
+  return Status();
+}
+
+Status MemoryFileSystem::LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) {
+  if (Status status = Take(Step::kLock, path); !status.ok()) return status;
+  const std::string file_path = Resolve(path);
+  if (const auto entry = entries_.find(file_path); entry != entries_.end()) {
+    return Status(ErrorForKind(entry->second));
+  }
+  const auto found = names_.find(file_path);
+  if (found == names_.end()) return Status(FileError::kNotFound);
+  if (found->second->locked) return Status(FileError::kLocked);
+  *lock = std::make_unique<Lock>(found->second);
+  return Status();
+}
+
+void MemoryFileSystem::WriteInPlace(const std::string& path, const Bytes& bytes) {
+  const std::shared_ptr<Inode>& inode = names_.at(Resolve(path));
+  inode->bytes = inode->durable = bytes;
 }
 
 }  // namespace card_ferry::testing

@@ -16,7 +16,7 @@
 
 namespace card_ferry::testing {
 
-enum class Step { kRead, kInspect, kCreate, kWrite, kFlush, kClose, kPublish, kRemove };
+enum class Step { kRead, kInspect, kCreate, kWrite, kFlush, kClose, kPublish, kRemove, kLock };
 const char* StepName(Step step);
 
 class MemoryFileSystem final : public FileSystem {
@@ -54,14 +54,26 @@ class MemoryFileSystem final : public FileSystem {
   Status Inspect(const std::string& path, EntryInfo* info) override;
   Status CreateFileBeside(const std::string& file_path,
                           std::unique_ptr<WritableFile>* file) override;
+  // A read of the start is a read step, as a whole read is.
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override;
+  // One lock per file, as the platforms keep it; a lock step. Another
+  // process's lock is a fault: FailAt(Step::kLock, Status(FileError::kLocked)).
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+
+  // Changes the bytes of a file where they are, as an emulator writes a
+  // card: the same file, with new content.
+  void WriteInPlace(const std::string& path, const Bytes& bytes);
 
  private:
   class File;
   friend class File;
+  class Lock;
   struct Inode {
     Bytes bytes;    // as written
     Bytes durable;  // as last flushed
     bool read_only = false;
+    bool locked = false;
     std::uint64_t number = 0;
   };
   struct Fault {

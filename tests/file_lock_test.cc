@@ -1,0 +1,382 @@
+// The edit lock and its companions: a lock held by another process (the
+// helper lock_holder, started for real) keeps an edit out, a wait for it
+// says so once and ends cleanly, the end of the holder's process frees it,
+// and a file replaced meanwhile is locked anew; and the confirmation before
+// publishing catches a file written in place or replaced.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tests/card_bytes.h"
+#include "tests/file_faults.h"
+#include "tests/memory_file_system.h"
+#include "tests/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_system_posix.h"
+extern char** environ;
+#endif
+
+namespace card_ferry {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::ReadBytes;
+using testing::Step;
+using testing::TempFolder;
+using testing::TextBytes;
+using testing::WriteBytes;
+
+bool Exists(const std::string& path) { return ReadBytes(path).has_value(); }
+
+// lock_holder running on a file: it holds the lock from the moment it has
+// made its READY file until it is told to stop.
+class LockHolder {
+ public:
+  LockHolder(const TempFolder& folder, const std::string& path, bool replace = false)
+      : ready_(folder.Path("holder-ready")), stop_(folder.Path("holder-stop")) {
+    std::vector<std::string> args = {CARD_FERRY_LOCK_HOLDER, path, ready_, stop_};
+    if (replace) args.push_back("replace");
+#ifdef _WIN32
+    std::string command;
+    for (const std::string& arg : args) command += testing::QuotedArgument(arg) + " ";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &info)) {
+      CloseHandle(info.hThread);
+      process_ = info.hProcess;
+    }
+#else
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) pid_ = pid;
+#endif
+  }
+  ~LockHolder() {
+    if (!ended_) {
+      Stop();
+      Wait();
+    }
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // Waits until it holds the lock; false when it ended without.
+  bool Holds() {
+    for (int i = 0; i < 60000 && Running(); ++i) {
+      if (Exists(ready_)) return true;
+      PauseMilliseconds(1);
+    }
+    return Exists(ready_);
+  }
+  // Tells it to let go (after replacing the file, if it was to).
+  void Stop() { WriteBytes(stop_, TextBytes("stop")); }
+  const std::string& stop_file() const { return stop_; }
+  // Waits for its end: its exit status, or -1.
+  int Wait() {
+    ended_ = true;
+#ifdef _WIN32
+    if (process_ == nullptr) return -1;
+    WaitForSingleObject(process_, 120000);
+    DWORD code = 0;
+    const bool got = GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return got && code != STILL_ACTIVE ? static_cast<int>(code) : -1;
+#else
+    if (pid_ < 0) return -1;
+    int status = 0;
+    const pid_t waited = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  }
+
+ private:
+  bool Running() {
+#ifdef _WIN32
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+#else
+    return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
+#endif
+  }
+
+  std::string ready_, stop_;
+  bool ended_ = false;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
+FileId IdOf(const std::string& path) {
+  EntryInfo info;
+  EXPECT_TRUE(SystemFileSystem().Inspect(path, &info).ok());
+  EXPECT_EQ(info.kind, EntryKind::kRegularFile);
+  return info.id;
+}
+
+TEST(FileLockTest, AnotherProcessesLockKeepsAnEditOutUntilThatProcessEnds) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC"));
+  LockHolder holder(folder, card);
+  ASSERT_TRUE(holder.Holds());
+
+  std::unique_ptr<FileLock> lock;
+  EXPECT_EQ(SystemFileSystem().LockForEdit(card, &lock).error(), FileError::kLocked);
+  EXPECT_EQ(lock, nullptr);
+
+  // The wait says so once, and then gives up with the same reason.
+  int notices = 0;
+  LockWait wait;
+  wait.notice_after_ms = 20;
+  wait.give_up_after_ms = 300;
+  wait.on_notice = [&notices] { ++notices; };
+  EXPECT_EQ(LockForEditWaiting(SystemFileSystem(), card, wait, &lock).error(),
+            FileError::kLocked);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(lock, nullptr);
+
+  // The holder ends without letting go itself: its end frees the lock.
+  holder.Stop();
+  EXPECT_EQ(holder.Wait(), 0);
+  ASSERT_TRUE(SystemFileSystem().LockForEdit(card, &lock).ok());
+  EXPECT_EQ(lock->file(), IdOf(card));
+}
+
+// The wait lasts as long as the holder holds: here until the notice, which
+// tells the holder to end.
+TEST(FileLockTest, AWaitEndsWithTheLockOnceTheHolderEnds) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC"));
+  LockHolder holder(folder, card);
+  ASSERT_TRUE(holder.Holds());
+  int notices = 0;
+  LockWait wait;
+  wait.notice_after_ms = 0;
+  wait.give_up_after_ms = 60000;
+  wait.on_notice = [&] {
+    ++notices;
+    holder.Stop();
+  };
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(LockForEditWaiting(SystemFileSystem(), card, wait, &lock).ok());
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(lock->file(), IdOf(card));
+}
+
+// The holder publishes a new file at the path while a second edit waits:
+// the waiter ends up with the lock of the new file, which is the one it
+// will read, and the new file is locked against a third edit.
+TEST(FileLockTest, AFileReplacedDuringTheWaitIsLockedAnew) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC old"));
+  const FileId old_id = IdOf(card);
+  LockHolder holder(folder, card, /*replace=*/true);
+  ASSERT_TRUE(holder.Holds());
+  LockWait wait;
+  wait.notice_after_ms = 0;
+  wait.give_up_after_ms = 60000;
+  wait.on_notice = [&holder] { holder.Stop(); };
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(LockForEditWaiting(SystemFileSystem(), card, wait, &lock).ok());
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_EQ(ReadBytes(card), TextBytes("written anew by the lock holder"));
+  const FileId new_id = IdOf(card);
+  EXPECT_FALSE(new_id == old_id);
+  EXPECT_EQ(lock->file(), new_id);
+  std::unique_ptr<FileLock> third;
+  EXPECT_EQ(SystemFileSystem().LockForEdit(card, &third).error(), FileError::kLocked);
+}
+
+#ifndef _WIN32
+// The moment the re-check is for: the file is opened, another edit then
+// publishes a new file at the path and lets go, and only then is the lock
+// taken, of a file that the path no longer names. The lock must end up on
+// the new file, which the next edit would read. (On Windows the lock is of
+// the name, which a replace leaves as it is.)
+TEST(FileLockTest, AFileReplacedBetweenOpeningAndLockingIsLockedAnew) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC old"));
+  int opened = 0;
+  const std::unique_ptr<FileSystem> fs =
+      NewPosixFileSystem(PosixTemporaries::kAnonymousWherePossible, [&] {
+        if (opened++ == 0) {
+          ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), card, TextBytes("MC new")).ok());
+        }
+      });
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(fs->LockForEdit(card, &lock).ok());
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(lock->file(), IdOf(card));
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(SystemFileSystem().LockForEdit(card, &second).error(), FileError::kLocked);
+}
+#endif
+
+// In one process as well: a second edit of the same file, by another name
+// of it too, is kept out until the first lock goes.
+TEST(FileLockTest, ASecondLockInTheSameProcessIsRefusedUntilTheFirstGoes) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC"));
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_TRUE(SystemFileSystem().LockForEdit(card, &first).ok());
+  EXPECT_EQ(SystemFileSystem().LockForEdit(card, &second).error(), FileError::kLocked);
+  // Removed on the Unix side: under Wine the C++ library loops on it.
+  const std::string link = testing::ShellPath(folder.Path("link.mcr"));
+  if (testing::UnixShell("ln -s card.mcr " + link)) {
+    EXPECT_EQ(SystemFileSystem().LockForEdit(folder.Path("link.mcr"), &second).error(),
+              FileError::kLocked);
+    EXPECT_TRUE(testing::UnixShell("rm " + link));
+  }
+  // Another file is not held by it.
+  WriteBytes(folder.Path("other.mcr"), TextBytes("MC"));
+  EXPECT_TRUE(SystemFileSystem().LockForEdit(folder.Path("other.mcr"), &second).ok());
+  first.reset();
+  EXPECT_TRUE(SystemFileSystem().LockForEdit(card, &first).ok());
+}
+
+TEST(FileLockTest, WhatIsNoFileHasNoLock) {
+  TempFolder folder;
+  std::unique_ptr<FileLock> lock;
+  EXPECT_EQ(SystemFileSystem().LockForEdit(folder.Path("missing.mcr"), &lock).error(),
+            FileError::kNotFound);
+  EXPECT_EQ(SystemFileSystem().LockForEdit(folder.path(), &lock).error(), FileError::kIsFolder);
+  EXPECT_EQ(lock, nullptr);
+}
+
+// A safe write takes nothing from the lock: the holder can publish its
+// result, and readers still read, while the lock is held.
+TEST(FileLockTest, TheHolderCanReadAndReplaceTheLockedFile) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC old"));
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(SystemFileSystem().LockForEdit(card, &lock).ok());
+  Bytes read;
+  ASSERT_TRUE(SystemFileSystem().ReadWholeFile(card, 0, &read).ok());
+  EXPECT_EQ(read, TextBytes("MC old"));
+  ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), card, TextBytes("MC new")).ok());
+  EXPECT_EQ(ReadBytes(card), TextBytes("MC new"));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
+}
+
+TEST(ConfirmUnchangedTest, CatchesAWriteInPlaceAReplacedFileAndARemovedOne) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path);
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {"nothing happens", [](const std::string&) {}, true},
+      // The same file, the same length, one byte else: as an emulator
+      // writes a card.
+      {"written in place",
+       [](const std::string& path) {
+         FILE* file = std::fopen(path.c_str(), "r+b");
+         ASSERT_NE(file, nullptr);
+         std::fputc('X', file);
+         std::fclose(file);
+       },
+       false},
+      // Another file with the very same bytes: still another edit's result.
+      {"replaced by the same bytes",
+       [](const std::string& path) {
+         ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), path, TextBytes("MC card")).ok());
+       },
+       false},
+      {"removed", [](const std::string& path) { std::remove(path.c_str()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(card, TextBytes("MC card"));
+    const FileId id = IdOf(card);
+    Bytes read;
+    ASSERT_TRUE(SystemFileSystem().ReadWholeFile(card, 0, &read).ok());
+    c.change(card);
+    const Status status = ConfirmUnchanged(SystemFileSystem(), card, id, read);
+    if (c.unchanged) {
+      EXPECT_TRUE(status.ok());
+    } else {
+      EXPECT_EQ(status.error(), FileError::kChangedMeanwhile);
+    }
+  }
+}
+
+// The same rules in the file system in memory that the command tests use.
+TEST(MemoryFileLockTest, OneLockPerFileAndAnotherHolderIsAFault) {
+  MemoryFileSystem fs;
+  fs.AddFile("card.mcr", TextBytes("MC"));
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_TRUE(fs.LockForEdit("card.mcr", &first).ok());
+  EXPECT_EQ(fs.LockForEdit("card.mcr", &second).error(), FileError::kLocked);
+  first.reset();
+  EXPECT_TRUE(fs.LockForEdit("card.mcr", &first).ok());
+  EXPECT_EQ(fs.LockForEdit("missing.mcr", &second).error(), FileError::kNotFound);
+
+  MemoryFileSystem held;
+  held.AddFile("card.mcr", TextBytes("MC"));
+  held.FailAt(Step::kLock, Status(FileError::kLocked));
+  int notices = 0;
+  LockWait wait;
+  wait.notice_after_ms = 0;
+  wait.give_up_after_ms = 30;
+  wait.on_notice = [&notices] { ++notices; };
+  EXPECT_EQ(LockForEditWaiting(held, "card.mcr", wait, &second).error(), FileError::kLocked);
+  EXPECT_EQ(notices, 1);
+  EXPECT_GT(held.step_count(), 1u);
+}
+
+// A failure that is not a held lock ends the wait at once, without notice.
+TEST(MemoryFileLockTest, AWaitEndsAtOnceOnAnyOtherFailure) {
+  MemoryFileSystem fs;
+  int notices = 0;
+  LockWait wait;
+  wait.notice_after_ms = 0;
+  wait.on_notice = [&notices] { ++notices; };
+  std::unique_ptr<FileLock> lock;
+  EXPECT_EQ(LockForEditWaiting(fs, "missing.mcr", wait, &lock).error(), FileError::kNotFound);
+  EXPECT_EQ(notices, 0);
+  EXPECT_EQ(fs.steps(), std::vector<std::string>{"lock missing.mcr"});
+}
+
+TEST(MemoryFileLockTest, ConfirmUnchangedSeesAWriteInPlaceAndAReplacement) {
+  MemoryFileSystem fs;
+  fs.AddFile("card.mcr", TextBytes("MC card"));
+  EntryInfo info;
+  ASSERT_TRUE(fs.Inspect("card.mcr", &info).ok());
+  EXPECT_TRUE(ConfirmUnchanged(fs, "card.mcr", info.id, TextBytes("MC card")).ok());
+  fs.WriteInPlace("card.mcr", TextBytes("MC emulator"));
+  EXPECT_EQ(ConfirmUnchanged(fs, "card.mcr", info.id, TextBytes("MC card")).error(),
+            FileError::kChangedMeanwhile);
+  ASSERT_TRUE(WriteFileSafely(fs, "card.mcr", TextBytes("MC card")).ok());
+  EXPECT_EQ(ConfirmUnchanged(fs, "card.mcr", info.id, TextBytes("MC card")).error(),
+            FileError::kChangedMeanwhile);
+}
+
+}  // namespace
+}  // namespace card_ferry
