@@ -32,6 +32,43 @@ Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* ca
   return Refusal();
 }
 
+Refusal LockRefusal(const Status& status, const LockWait& wait) {
+  if (status.error() != FileError::kLocked) return Refusal::Read(status);
+  Refusal refusal(RefusalKind::kCardLocked);
+  refusal.size = wait.give_up_after_ms / 1000;
+  return refusal;
+}
+
+Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait,
+                   const std::string& doing, const std::function<Refusal(CardFile*)>& change) {
+  std::unique_ptr<FileLock> lock;
+  if (Status status = LockForEditWaiting(fs, path, wait, &lock); !status.ok()) {
+    return LockRefusal(status, wait);
+  }
+  Bytes read;
+  if (Refusal refusal = ReadFileAt(fs, path, &read); !refusal.ok()) return refusal;
+  CardFile card = SplitCardFile(read);
+  if (!card.container) return Refusal(RefusalKind::kWrongFormat);
+  if (!card.container->Writable()) {
+    Refusal refusal(RefusalKind::kContainerNotWritable);
+    refusal.text = std::string(card.container->write_refusal);
+    return refusal;
+  }
+  if (Refusal refusal = change(&card); !refusal.ok()) return refusal;
+  Bytes file;
+  if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {
+    return refusal;
+  }
+  if (Status status = ConfirmUnchanged(fs, path, lock->file(), read); !status.ok()) {
+    if (status.error() != FileError::kChangedMeanwhile) return Refusal::Write(status);
+    Refusal refusal(RefusalKind::kCardChangedMeanwhile);
+    refusal.text = doing;
+    return refusal;
+  }
+  const Status status = WriteFileSafely(fs, path, file);
+  return status.ok() ? Refusal() : Refusal::Write(status);
+}
+
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card) {
   Bytes file;
   if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {

@@ -4,6 +4,7 @@
 #ifndef CLI_CARD_IO_H_
 #define CLI_CARD_IO_H_
 
+#include <functional>
 #include <string>
 
 #include "card_containers/card_file.h"
@@ -23,6 +24,23 @@ Refusal ReadCardAt(FileSystem& fs, const std::string& path, CardFile* card);
 // cardferry does not write is refused for that first, before anything else
 // about the change is weighed.
 Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* card);
+
+// The refusal for a lock that could not be had: kCardLocked after the
+// wait, or why the file could not be locked.
+Refusal LockRefusal(const Status& status, const LockWait& wait);
+
+// An edit of the card file at path, as one step that no other cardferry can
+// come between: the file's edit lock is taken (waiting as wait says for
+// another cardferry that holds it) before the card is read, and held until
+// its new content is in place. The card is read (a container that cardferry
+// does not write is refused first), changed by change, which may refuse,
+// and written in the container it was read from with the safe write, but
+// only when the file is still the one that was read, byte for byte: a
+// program that takes no lock (an emulator) may have written it meanwhile,
+// and then nothing is written. doing says what the edit does, for that
+// refusal: "the save was being put on it".
+Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait,
+                   const std::string& doing, const std::function<Refusal(CardFile*)>& change);
 
 // Writes the card's image in the container it was read from, with the safe
 // write: path holds its old bytes or exactly the new ones. A container that

@@ -15,6 +15,15 @@ bool CommandIo::Fail(const std::string& path, const Refusal& refusal) const {
   return Fail(path, RefusalText(refusal));
 }
 
+LockWait EditWait(const CommandIo& io, const std::string& path) {
+  LockWait wait;
+  wait.on_notice = [&io, path] {
+    io.err << "cardferry: " << TerminalText(path)
+           << ": waiting for another cardferry that is changing it..." << std::endl;
+  };
+  return wait;
+}
+
 CLI::Validator NotEmpty(const char* what) {
   return CLI::Validator(
       [what](std::string& text) -> std::string {

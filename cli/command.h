@@ -54,6 +54,11 @@ class Command {
 // What a --force flag asks of the safe write.
 inline IfExists IfExistsFor(bool force) { return force ? IfExists::kReplace : IfExists::kFail; }
 
+// How an edit of the card at path waits for another cardferry that is
+// changing it: it says so on err after a moment, and gives up after half a
+// minute.
+LockWait EditWait(const CommandIo& io, const std::string& path);
+
 // Validators for options: a script's unset variable gives an empty
 // argument, which names nothing; --out-dir names a folder that exists.
 CLI::Validator NotEmpty(const char* what);

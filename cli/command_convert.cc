@@ -105,6 +105,16 @@ class ConvertCommand final : public Command {
                                    " is not converted over it.");
       }
     }
+    // Replacing a card takes its edit lock, so that the replacement never
+    // comes between another cardferry's reading of that card and its
+    // writing of it.
+    std::unique_ptr<FileLock> lock;
+    if (existing.kind == EntryKind::kRegularFile && force_) {
+      const LockWait wait = EditWait(io, target);
+      if (Status status = LockForEditWaiting(io.fs, target, wait, &lock); !status.ok()) {
+        return io.Fail(target, LockRefusal(status, wait));
+      }
+    }
     // The source has been read whole, so the target may be the source itself.
     if (Status status =
             WriteFileSafely(io.fs, target, converted.bytes, IfExistsFor(force_), &existing);

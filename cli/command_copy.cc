@@ -27,9 +27,10 @@ class CopyCommand final : public Command {
 
   int Run(const CommandIo& io) override {
     // The card to change first: one that cannot be written is refused
-    // before the save is even looked for.
-    CardFile card;
-    if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &card); !refusal.ok()) {
+    // before the save is even looked for. The edit below reads it again,
+    // under its lock.
+    CardFile unlocked;
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &unlocked); !refusal.ok()) {
       return io.End(target_card_, refusal);
     }
     SingleSave save;
@@ -39,11 +40,16 @@ class CopyCommand final : public Command {
       return io.End(source_card_, refusal);
     }
     std::vector<int> blocks;
-    if (Refusal refusal = PutSave(&card.image, save, replace_, &blocks); !refusal.ok()) {
-      return io.End(target_card_, refusal);
-    }
-    for (int block : blocks) ClearDexDriveComment(&card, block);
-    if (Refusal refusal = WriteCardAt(io.fs, target_card_, card); !refusal.ok()) {
+    const auto put = [&](CardFile* card) {
+      if (Refusal refusal = PutSave(&card->image, save, replace_, &blocks); !refusal.ok()) {
+        return refusal;
+      }
+      for (int block : blocks) ClearDexDriveComment(card, block);
+      return Refusal();
+    };
+    if (Refusal refusal = EditCardAt(io.fs, target_card_, EditWait(io, target_card_),
+                                     "the save was being put on it", put);
+        !refusal.ok()) {
       return io.End(target_card_, refusal);
     }
     io.out << TerminalText(source_card_) << " block " << first_block << " -> "

@@ -15,8 +15,6 @@
 namespace card_ferry::cli {
 namespace {
 
-constexpr const char* kNothingPut = "Nothing was put on the card.";
-
 class ImportCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
@@ -26,14 +24,15 @@ class ImportCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
-    CardFile card;
-    if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &card); !refusal.ok()) {
+    // A card that cannot be written is refused for that before anything
+    // else is weighed; the edit below reads it again, under its lock.
+    CardFile unlocked;
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &unlocked); !refusal.ok()) {
       return io.End(card_, refusal);
     }
     // Every file is read before the card changes, so that one bad file
     // leaves the card as it was.
-    std::vector<SingleSave> saves;
-    std::vector<std::string> notes;
+    std::vector<SaveReading> readings;
     bool all_read = true;
     for (const std::string& file : files_) {
       SaveReading reading;
@@ -41,29 +40,32 @@ class ImportCommand final : public Command {
         all_read = io.Fail(file, refusal);
         continue;
       }
-      notes.push_back(reading.note);
-      saves.push_back(std::move(reading.save));
+      readings.push_back(std::move(reading));
     }
-    if (!all_read) {
-      io.Fail(card_, kNothingPut);
-      return kExitFailure;
-    }
+    if (!all_read) return io.End(card_, Refusal(RefusalKind::kNothingPut));
 
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < saves.size(); ++i) {
-      std::vector<int> blocks;
-      if (Refusal refusal = PutSave(&card.image, saves[i], replace_, &blocks); !refusal.ok()) {
-        return io.End(card_, refusal);
+    const auto put_all = [&](CardFile* card) {
+      lines.clear();
+      for (std::size_t i = 0; i < readings.size(); ++i) {
+        std::vector<int> blocks;
+        if (Refusal refusal = PutSave(&card->image, readings[i].save, replace_, &blocks);
+            !refusal.ok()) {
+          return refusal;
+        }
+        // A comment in the card file's header belongs to the save it was
+        // written for, not to the one that now takes its blocks.
+        for (int block : blocks) ClearDexDriveComment(card, block);
+        // What was done to read a file is said with its line.
+        const std::string file = TerminalText(files_[i]);
+        if (!readings[i].note.empty()) lines.push_back(file + ": " + readings[i].note);
+        lines.push_back(file + " -> " + TerminalText(card_) + ", " + BlocksText(blocks));
       }
-      // A comment in the card file's header belongs to the save it was
-      // written for, not to the one that now takes its blocks.
-      for (int block : blocks) ClearDexDriveComment(&card, block);
-      // What was done to read a file is said with its line.
-      if (!notes[i].empty()) lines.push_back(TerminalText(files_[i]) + ": " + notes[i]);
-      lines.push_back(TerminalText(files_[i]) + " -> " + TerminalText(card_) + ", " +
-                      BlocksText(blocks));
-    }
-    if (Refusal refusal = WriteCardAt(io.fs, card_, card); !refusal.ok()) {
+      return Refusal();
+    };
+    if (Refusal refusal =
+            EditCardAt(io.fs, card_, EditWait(io, card_), "the saves were being put on it", put_all);
+        !refusal.ok()) {
       return io.End(card_, refusal);
     }
     for (const std::string& line : lines) io.out << line << std::endl;

@@ -174,6 +174,11 @@ std::string RefusalText(const Refusal& r) {
       return WriteFailureText(r.status);
     case RefusalKind::kEmptyFile:
       return "File is empty.";
+    case RefusalKind::kCardLocked:
+      return "Another cardferry has been changing the card for " +
+             CountText(r.size, "second", "seconds") + "; nothing was written.";
+    case RefusalKind::kCardChangedMeanwhile:
+      return "File changed while " + r.text + "; nothing was written.";
     case RefusalKind::kWrongFormat:
       return kWrongFormatMessage;
     case RefusalKind::kAlreadyInFormat:
@@ -238,6 +243,8 @@ std::string RefusalText(const Refusal& r) {
     case RefusalKind::kSameName:
       return "The card holds a save named \"" + r.text + "\" already, in " + BlockName(r.block) +
              "; give --replace to replace it. " + kNothingPut;
+    case RefusalKind::kNothingPut:
+      return kNothingPut;
     case RefusalKind::kNoRoom:
       return "The save \"" + r.text + "\" needs " + CountText(r.count, "block", "blocks") +
              ", and the card has room for " + std::to_string(r.size) + ". " + kNothingPut;

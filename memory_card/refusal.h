@@ -23,6 +23,8 @@ enum class RefusalKind {
   kReadFailed,   // status: the file could not be read
   kWriteFailed,  // status: the file could not be written
   kEmptyFile,    // the file holds no bytes
+  kCardLocked,   // size: the seconds waited for another cardferry that is changing the card
+  kCardChangedMeanwhile,  // text: what was being done; another program wrote the card meanwhile
   // Card files and their containers.
   kWrongFormat,             // the bytes are no card file of a known container
   kAlreadyInFormat,         // text: the format's name; a conversion would change nothing
@@ -47,6 +49,7 @@ enum class RefusalKind {
   // A save put on a card.
   kDamagedCard,  // warning: the check's finding about the card's structure
   kSameName,     // text: the save's name; block: the first block of the one on the card
+  kNothingPut,   // a file to put on the card could not be read, and so nothing was
   kNoRoom,       // text: the save's name; count: its blocks; size: the blocks there is room for
   // A save named on a card's command line.
   kNoSaveInBlock,      // text: the block as given

@@ -1478,6 +1478,54 @@ TEST(CardFerrySingleSaveTest, AShortRawSaveIsPaddedAndSaysSo) {
   EXPECT_TRUE(BlockBytes(ReadFiles(root).at("blank.mcr"), {1}) == padded);
 }
 
+// Edits of one card at the same time, two imports and a copy: each takes
+// the card's edit lock for its whole read, change and write, so that every
+// run that says it put its save on the card did, and the card stays
+// healthy. Many rounds, for the runs to meet in every order.
+TEST(CardFerryEditsTest, EditsOfOneCardAtOnceLoseNoSave) {
+#ifdef _WIN32
+  constexpr int kRounds = 5;  // each start under Wine takes a good part of a second
+#else
+  constexpr int kRounds = 20;
+#endif
+  struct Edit {
+    std::vector<std::string> args;
+    std::string name;  // of the save it puts on the card
+  };
+  const std::vector<Edit> edits = {
+      {{"import", "c.mcr", "a.mcs"}, "BESCES_00344SAVE"},        // block 4 of kSaves
+      {{"import", "c.mcr", "b.mcs"}, "BASLUS-00001GAME0001"},    // blocks 1-3
+      {{"copy", "source.mcr", "6", "c.mcr"}, "BISLPS-01234DATA"},  // chain 6, 5
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempFolder folder;
+    const fs::path root(folder.path());
+    MakeFiles(root, {{"c.mcr", testing::FormattedCard()},
+                     {"a.mcs", McsOf(4, {4})},
+                     {"b.mcs", McsOf(1, {1, 2, 3})},
+                     {"source.mcr", kSaves}});
+    std::vector<std::unique_ptr<testing::CardFerryProcess>> runs;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      // Started in a different order each round.
+      const Edit& edit = edits[(i + static_cast<std::size_t>(round)) % edits.size()];
+      runs.push_back(std::make_unique<testing::CardFerryProcess>(edit.args, root));
+    }
+    std::vector<Outcome> outcomes;
+    for (auto& run : runs) outcomes.push_back(run->Wait());
+    const Outcome checked = RunCardFerryProgram({"check", "c.mcr"}, root);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const Edit& edit = edits[(i + static_cast<std::size_t>(round)) % edits.size()];
+      EXPECT_EQ(outcomes[i].status, 0) << outcomes[i].err;
+      if (outcomes[i].status != 0) continue;
+      EXPECT_NE(checked.out.find("name \"" + edit.name + "\""), std::string::npos)
+          << edit.args[0] << " said it put " << edit.name << " on the card:\n"
+          << checked.out;
+    }
+  }
+}
+
 // A DexDrive comment belongs to its save: the blocks a new save takes lose
 // the comment of the save that was there, and the other saves keep theirs.
 TEST(CardFerrySavesTest, ANewSaveTakesNoOldDexDriveComment) {
