@@ -15,7 +15,8 @@ bool IsBlockNumber(const std::string& text) {
 
 }  // namespace
 
-Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found) {
+Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found,
+                 NameMeans means) {
   if (IsBlockNumber(text)) {
     const int block = std::stoi(text);
     for (const CardSave& save : check.saves) {
@@ -37,7 +38,10 @@ Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave
       restorable.push_back(&save);
     }
   }
-  const std::vector<const CardSave*>& named = in_use.empty() ? restorable : in_use;
+  const bool deleted_first = means == NameMeans::kDeletedFirst;
+  const std::vector<const CardSave*>& first = deleted_first ? restorable : in_use;
+  const std::vector<const CardSave*>& named =
+      !first.empty() ? first : deleted_first ? in_use : restorable;
   if (named.size() == 1) {
     *found = named[0];
     return Refusal();
