@@ -18,8 +18,8 @@ namespace {
 std::string ShellWord(const std::string& path) {
   const std::string text = TerminalText(path);
   const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
   });
   return plain ? text : "\"" + text + "\"";
 }

@@ -39,9 +39,9 @@ Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave
     }
   }
   const bool deleted_first = means == NameMeans::kDeletedFirst;
-  const std::vector<const CardSave*>& first = deleted_first ? restorable : in_use;
-  const std::vector<const CardSave*>& named =
-      !first.empty() ? first : deleted_first ? in_use : restorable;
+  const std::vector<const CardSave*>& preferred = deleted_first ? restorable : in_use;
+  const std::vector<const CardSave*>& others = deleted_first ? in_use : restorable;
+  const std::vector<const CardSave*>& named = preferred.empty() ? others : preferred;
   if (named.size() == 1) {
     *found = named[0];
     return Refusal();

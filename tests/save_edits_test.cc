@@ -49,8 +49,8 @@ const CardSave* SaveAt(const CardCheck& check, int first_block) {
 TEST(FormatCardTest, IsACardAsFormattingLeavesIt) {
   const CardImage card = FormatCard();
   // The fixture is built from the documented layout on its own.
-  EXPECT_TRUE(card == FormattedCard()) << "first difference at "
-                                       << Differences(card, FormattedCard()).front();
+  EXPECT_TRUE(card == FormattedCard())
+      << "first difference at " << Differences(card, FormattedCard()).front();
   const CardCheck check = CheckCard(card);
   EXPECT_TRUE(check.Healthy());
   EXPECT_EQ(check.directory_frames, 15);
@@ -158,8 +158,8 @@ std::vector<RefusedEdit> RefusedEdits() {
        "No save begins in block 2" + no_save},
       {"DeleteAFreeBlock", CardWithSaves(), Edit::kDelete, 9, RefusalKind::kNoSaveInBlock,
        "No save begins in block 9" + no_save},
-      {"DeleteOnADamagedCard", DamagedCard(), Edit::kDelete, 4,
-       RefusalKind::kDamagedCardNotChanged, damaged},
+      {"DeleteOnADamagedCard", DamagedCard(), Edit::kDelete, 4, RefusalKind::kDamagedCardNotChanged,
+       damaged},
       {"DeleteOnACardCutShort", Truncated(700), Edit::kDelete, 4,
        RefusalKind::kDamagedCardNotChanged, short_card},
       {"RestoreASaveInUse", CardWithSaves(), Edit::kRestore, 4, RefusalKind::kNotDeleted,
@@ -202,8 +202,7 @@ TEST_P(RefusedEditTest, IsRefusedAndTheCardKeepsEveryByte) {
 
 std::string EditName(const ::testing::TestParamInfo<RefusedEdit>& edit) { return edit.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(SaveEdits, RefusedEditTest, ::testing::ValuesIn(RefusedEdits()),
-                         EditName);
+INSTANTIATE_TEST_SUITE_P(SaveEdits, RefusedEditTest, ::testing::ValuesIn(RefusedEdits()), EditName);
 
 // The name that a save in use holds is compared as stored: one that
 // differs in a letter's case is another name.
