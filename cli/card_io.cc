@@ -78,4 +78,11 @@ Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& car
   return status.ok() ? Refusal() : Refusal::Write(status);
 }
 
+Refusal EditCardAt(FileSystem& fs, const std::string& path, const CardChange& change) {
+  CardFile card;
+  if (Refusal refusal = ReadCardToChangeAt(fs, path, &card); !refusal.ok()) return refusal;
+  if (Refusal refusal = change(&card); !refusal.ok()) return refusal;
+  return WriteCardAt(fs, path, card);
+}
+
 }  // namespace card_ferry::cli

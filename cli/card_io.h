@@ -48,6 +48,16 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
 // written.
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card);
 
+// A change of a card file that is read whole, made in memory, and written
+// back; what it refuses leaves the file as it was.
+using CardChange = std::function<Refusal(CardFile* card)>;
+
+// The one way of the commands that edit a card in place (delete, restore):
+// the card at path is read to change it (ReadCardToChangeAt), change works
+// on it in memory, and when it refuses nothing the card is written back in
+// its container (WriteCardAt).
+Refusal EditCardAt(FileSystem& fs, const std::string& path, const CardChange& change);
+
 }  // namespace card_ferry::cli
 
 #endif  // CLI_CARD_IO_H_

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "card_containers/card_containers.h"
 #include "memory_card/card_text.h"
 #include "memory_card/card_wording.h"
 #include "platform/status_text.h"
@@ -29,6 +30,17 @@ CLI::Validator NotEmpty(const char* what) {
       [what](std::string& text) -> std::string {
         return text.empty() ? std::string("the name is empty, so it names no ") + what
                             : std::string();
+      },
+      "");
+}
+
+CLI::Validator FormatName() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const std::optional<FormatChoice> choice = FindFormat(text);
+        if (!choice) return "\"" + text + "\" is not a format; 'cardferry formats' lists them";
+        text = std::string(choice->format->short_name);
+        return {};
       },
       "");
 }

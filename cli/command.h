@@ -63,6 +63,11 @@ LockWait EditWait(const CommandIo& io, const std::string& path);
 // argument, which names nothing; --out-dir names a folder that exists.
 CLI::Validator NotEmpty(const char* what);
 
+// For a --to option: turns a format's short name, given in any letter case,
+// into the name as the table of formats spells it, and refuses any other
+// text, so that --to means exactly the format that the table holds for it.
+CLI::Validator FormatName();
+
 // False, with the reason on err, unless out_dir is empty (no --out-dir) or
 // names an existing folder; none is made.
 bool OutDirUsable(const CommandIo& io, const std::string& out_dir);

@@ -14,20 +14,6 @@
 namespace card_ferry::cli {
 namespace {
 
-// Turns a format's short name, given in any letter case, into the name as
-// the table of formats spells it, and refuses any other text, so that
-// --to means exactly the format that the table holds for it.
-CLI::Validator FormatName() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        const std::optional<FormatChoice> choice = FindFormat(text);
-        if (!choice) return "\"" + text + "\" is not a format; 'cardferry formats' lists them";
-        text = std::string(choice->format->short_name);
-        return {};
-      },
-      "");
-}
-
 class ConvertCommand final : public Command {
  public:
   void Define(CLI::App& command) override {

@@ -9,6 +9,9 @@ std::unique_ptr<Command> MakeIconsCommand();
 std::unique_ptr<Command> MakeExportCommand();
 std::unique_ptr<Command> MakeImportCommand();
 std::unique_ptr<Command> MakeCopyCommand();
+std::unique_ptr<Command> MakeNewCommand();
+std::unique_ptr<Command> MakeDeleteCommand();
+std::unique_ptr<Command> MakeRestoreCommand();
 std::unique_ptr<Command> MakeFormatsCommand();
 
 const CommandEntry kCommands[] = {
@@ -35,6 +38,18 @@ const CommandEntry kCommands[] = {
      MakeImportCommand},
     {"copy", "Copy one save from a card onto another, whatever kinds of card files they are.",
      MakeCopyCommand},
+    {"new",
+     "Make a formatted blank card, in the format that its name's extension or --to names. An "
+     "existing file is kept unless --force is given.",
+     MakeNewCommand},
+    {"delete",
+     "Delete one save as the console does: only the states of its blocks change, so that "
+     "restore can bring it back.",
+     MakeDeleteCommand},
+    {"restore",
+     "Bring back a deleted save whose blocks have not been used again, unless a save in use has "
+     "its name.",
+     MakeRestoreCommand},
     {"formats",
      "List the card formats: their names, headers, whether they are written, and which emulators "
      "and devices use them.",

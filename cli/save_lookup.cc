@@ -15,7 +15,8 @@ bool IsBlockNumber(const std::string& text) {
 
 }  // namespace
 
-Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found) {
+Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found,
+                 NameMeans means) {
   if (IsBlockNumber(text)) {
     const int block = std::stoi(text);
     for (const CardSave& save : check.saves) {
@@ -41,8 +42,14 @@ Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave
       lost.push_back(&save);
     }
   }
-  const std::vector<const CardSave*>& named =
-      !in_use.empty() ? in_use : !restorable.empty() ? restorable : lost;
+  // A restore looks for the deleted saves first, and a lost one before the
+  // one in use, so that its refusal says why.
+  const bool deleted_first = means == NameMeans::kDeletedFirst;
+  const std::vector<const CardSave*>* order[] = {&in_use, &restorable, &lost};
+  if (deleted_first) order[0] = &restorable, order[1] = &lost, order[2] = &in_use;
+  const std::vector<const CardSave*>& named = !order[0]->empty()   ? *order[0]
+                                              : !order[1]->empty() ? *order[1]
+                                                                   : *order[2];
   if (named.size() == 1) {
     *found = named[0];
     return Refusal();

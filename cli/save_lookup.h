@@ -1,5 +1,6 @@
 // Finding the save that a command line names on a card, and taking it off:
-// shared by the commands that read one save (export, copy).
+// shared by the commands that read one save (export, copy) and those that
+// delete one and bring it back.
 #ifndef CLI_SAVE_LOOKUP_H_
 #define CLI_SAVE_LOOKUP_H_
 
@@ -12,11 +13,18 @@
 
 namespace card_ferry::cli {
 
+// Which of the saves of one name a name means first.
+enum class NameMeans {
+  kInUseFirst,    // a save in use before a deleted one that can be brought back
+  kDeletedFirst,  // a deleted one that can be brought back before a save in use
+};
+
 // The save that text names: a first block ("7"), or a name as check shows
-// it. A name means a save in use before a deleted one that can be brought
-// back, and that before one that cannot (which TakeSave then refuses, with
-// the reason). *found points into check.
-Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found);
+// it, the save in use first unless means says otherwise; then a deleted one
+// that can be brought back, and last one that cannot (which TakeSave then
+// refuses, with the reason). *found points into check.
+Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave** found,
+                 NameMeans means = NameMeans::kInUseFirst);
 
 // The save that which names, taken off the card in the file at path, and
 // its first block there.

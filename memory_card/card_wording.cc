@@ -255,6 +255,20 @@ std::string RefusalText(const Refusal& r) {
     case RefusalKind::kSeveralSavesNamed:
       return "The saves in " + BlocksText(r.blocks) + " are all named \"" + r.text +
              "\"; name one by its first block.";
+    case RefusalKind::kDamagedCardNotChanged:
+      return "The card was not changed, as it is damaged: " +
+             (r.warning ? WarningText(*r.warning) : std::string());
+    case RefusalKind::kAlreadyDeleted:
+      return Sentence(save) + " is deleted already.";
+    case RefusalKind::kNotDeleted:
+      return Sentence(save) + " is in use, not deleted, so there is nothing to bring back.";
+    case RefusalKind::kNameInUse:
+      return "The deleted save in " + BlockName(r.block) + " is named \"" + r.text +
+             "\", and so is the save in use in " + BlockName(r.other_block) +
+             "; a card holds one save of a name, so it is not brought back.";
+    case RefusalKind::kNoFormatInName:
+      return "The name ends in none of the extensions of the formats that cardferry writes (" +
+             r.text + "); give --to FORMAT to choose one.";
   }
   return {};
 }

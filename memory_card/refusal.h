@@ -55,6 +55,13 @@ enum class RefusalKind {
   kNoSaveInBlock,      // text: the block as given
   kNoSaveNamed,        // text: the name as given
   kSeveralSavesNamed,  // text: the name; blocks: their first blocks
+  // A card edited in place: a save deleted or brought back (block: the
+  // save's first block), a blank card made.
+  kDamagedCardNotChanged,  // warning: the check's finding about the card's structure
+  kAlreadyDeleted,         // the save is deleted already
+  kNotDeleted,             // the save is in use, so there is nothing to bring back
+  kNameInUse,              // text: the name as check shows it; other_block: the save in use
+  kNoFormatInName,         // text: the extensions of the formats that are written
 };
 
 class [[nodiscard]] Refusal {

@@ -4,6 +4,7 @@
 
 #include "memory_card/card_text.h"
 #include "memory_card/directory_frame.h"
+#include "memory_card/save_edits.h"
 
 namespace card_ferry {
 namespace {
@@ -151,9 +152,7 @@ Refusal PutSave(CardImage* card, const SingleSave& save, bool replace, std::vect
   for (const CardSave* replaced : same_name) {
     for (int block : replaced->blocks) {
       if (std::find(order.begin(), order.end(), block) != order.end()) continue;
-      std::uint8_t* frame = DirectoryFrameOf(card, block);
-      frame[kStateOffset] = static_cast<std::uint8_t>(frame[kStateOffset] + 0x50);
-      SealFrame(frame);
+      MarkBlockDeleted(card, block);
     }
   }
   for (std::size_t i = 0; i < needed; ++i) {

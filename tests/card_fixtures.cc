@@ -124,6 +124,15 @@ void AddSave(CardImage& card, const FixtureSave& save) {
   }
 }
 
+CardImage WithSaveDeleted(CardImage card, const std::vector<int>& chain, bool deleted) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const int place = i == 0 ? 1 : i + 1 == chain.size() ? 3 : 2;  // first, last, middle
+    FrameBytes(card, chain[i])[kState] = static_cast<std::uint8_t>((deleted ? 0xA0 : 0x50) + place);
+    SealFrame(card, chain[i]);
+  }
+  return card;
+}
+
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks) {
   CardImage bytes;
   for (int block : blocks) {

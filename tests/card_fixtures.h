@@ -46,6 +46,12 @@ struct FixtureSave {
 // j of icon frame f is (j + 40h * f) mod 256.
 void AddSave(CardImage& card, const FixtureSave& save);
 
+// The card with the directory frames of a save's chain (first block
+// first) marked deleted, as the console deletes (first A1h, middle A2h,
+// last A3h), or in use again (51h, 52h, 53h), each frame sealed again;
+// every other byte as it was.
+CardImage WithSaveDeleted(CardImage card, const std::vector<int>& chain, bool deleted = true);
+
 // The bytes of data blocks, one after the other (block N at N * 8192).
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1555,6 +1556,310 @@ TEST(CardFerrySavesTest, AReadOnlyCardIsLeftAsItWas) {
     const Outcome outcome = RunCardFerryProgram({"import", "blank.mcr", "save.mcs"}, root);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "cardferry: blank.mcr: File could not be written: it is read-only.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_TRUE(ReadFiles(root) == before);
+}
+
+// new, delete and restore: a blank card as formatting leaves it, in the
+// container its name or --to asks for; a save deleted and brought back in
+// the card file itself, every other byte of the file kept.
+const std::map<int, std::string> kComments = {{1, "Disc 2, before the last boss"}, {4, "keep me"}};
+
+std::vector<CliCase> EditCases() {
+  const CardImage blank = testing::FormattedCard();
+  const CardImage without4 = testing::WithSaveDeleted(kSaves, {4});
+  const CardImage without6 = testing::WithSaveDeleted(kSaves, {6, 5});
+  const CardImage dex = testing::DexDriveFile(kSaves, kComments);
+  CardImage old_in_use = kSaves;  // a save in use in block 8 of the deleted save's name
+  testing::AddSave(old_in_use, {{8}, "BASLUS-00002OLD"});
+  const std::string psp_refusal =
+      "cardferry: v.vmp: Writing a PSP card needs a signature that cardferry cannot make.";
+  const std::string restore_hint = "' brings it back";
+  return {
+      // new: by the name's extension in any letter case, or by --to.
+      {"NewRawCard",
+       {},
+       {"new", "blank.mcr"},
+       0,
+       {"blank.mcr: a new blank card (ePSXe / PSEmu Pro)"},
+       {},
+       Files{{"blank.mcr", blank}}},
+      {"NewCardOfAnExtensionInCapitals",
+       {},
+       {"new", "BLANK.MCD"},
+       0,
+       {"BLANK.MCD: a new blank card (bleem!)"},
+       {},
+       Files{{"BLANK.MCD", blank}}},
+      {"NewVgsCard",
+       {},
+       {"new", "blank.mem"},
+       0,
+       {"blank.mem: a new blank card (VGS)"},
+       {},
+       Files{{"blank.mem", Vgs(blank)}}},
+      {"NewDexDriveCard",
+       {},
+       {"new", "blank.gme"},
+       0,
+       {"blank.gme: a new blank card (DexDrive)"},
+       {},
+       Files{{"blank.gme", testing::DexDriveFile(blank)}}},
+      {"NewCardInAFolder",
+       {{"saves/", {}}},
+       {"new", "saves/Final Quest.srm"},
+       0,
+       {"saves/Final Quest.srm: a new blank card (RetroArch)"},
+       {},
+       Files{{"saves/", {}}, {"saves/Final Quest.srm", blank}}},
+      {"NewCardInTheFormatThatToNames",
+       {},
+       {"new", "--to", "Gme", "card.dat"},
+       0,
+       {"card.dat: a new blank card (DexDrive)"},
+       {},
+       Files{{"card.dat", testing::DexDriveFile(blank)}}},
+      {"NewCardKeepsAnExistingFile",
+       {{"blank.mcr", kSaves}},
+       {"new", "blank.mcr"},
+       1,
+       {},
+       {"cardferry: blank.mcr: File exists; give --force to replace it."}},
+      {"NewCardReplacesAFileWithForce",
+       {{"blank.mcr", kSaves}},
+       {"new", "-f", "blank.mcr"},
+       0,
+       {"blank.mcr: a new blank card (ePSXe / PSEmu Pro)"},
+       {},
+       Files{{"blank.mcr", blank}}},
+      {"NewCardOfAnUnknownExtension",
+       {},
+       {"new", "card.dat"},
+       2,
+       {},
+       {"cardferry: card.dat: The name ends in none of the extensions of the formats that "
+        "cardferry writes (.mcr, .mcd, .mc, .srm, .bin, .ddf, .vm1, .sav, .psm, .ps, .mem, .vgs, "
+        ".gme); give --to FORMAT to choose one."}},
+      {"NewCardWithoutAnExtension",
+       {},
+       {"new", "card"},
+       2,
+       {},
+       {"cardferry: card: The name ends in none of the extensions*"}},
+      {"NewPspCardIsRefused", {}, {"new", "v.vmp"}, 1, {}, {psp_refusal}},
+      {"NewCardToAFormatThatIsNone", {}, {"new", "--to", "mcx", "card.mcr"}, 2, {}, kUsageError},
+      {"NewCardWithoutAName", {}, {"new"}, 2, {}, kUsageError},
+      // delete: by first block or by name, in the container it was read from.
+      {"DeleteByBlock",
+       {{"card.mcr", kSaves}},
+       {"delete", "card.mcr", "4"},
+       0,
+       {"card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore card.mcr 4" +
+        restore_hint},
+       {},
+       Files{{"card.mcr", without4}}},
+      {"DeleteByNameOnAVgsCard",
+       {{"card.mem", Vgs(kSaves)}},
+       {"delete", "card.mem", "BISLPS-01234DATA"},
+       0,
+       {"card.mem block 6: deleted \"BISLPS-01234DATA\" (blocks 6, 5); 'cardferry restore "
+        "card.mem 6" +
+        restore_hint},
+       {},
+       Files{{"card.mem", Vgs(without6)}}},
+      // The comments stay with their blocks, to be there when the save is back.
+      {"DeleteOnADexDriveCardKeepsItsComments",
+       {{"dex.gme", dex}},
+       {"delete", "dex.gme", "BESCES_00344SAVE"},
+       0,
+       {"dex.gme block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore dex.gme 4" +
+        restore_hint},
+       {},
+       Files{{"dex.gme", testing::DexDriveFile(without4, kComments)}}},
+      {"DeleteShowsANameWithASpaceInQuotes",
+       {{"My Card.mcr", kSaves}},
+       {"delete", "My Card.mcr", "4"},
+       0,
+       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore \"My "
+        "Card.mcr\" 4" +
+        restore_hint},
+       {},
+       Files{{"My Card.mcr", without4}}},
+      {"DeleteADeletedSave",
+       {{"card.mcr", kSaves}},
+       {"delete", "card.mcr", "7"},
+       1,
+       {},
+       {"cardferry: card.mcr: The save in block 7 is deleted already."}},
+      {"DeleteByTheNameOfADeletedSave",
+       {{"card.mcr", kSaves}},
+       {"delete", "card.mcr", "BASLUS-00002OLD"},
+       1,
+       {},
+       {"cardferry: card.mcr: The save in block 7 is deleted already."}},
+      {"DeleteOfNoSave",
+       {{"card.mcr", kSaves}},
+       {"delete", "card.mcr", "2"},
+       1,
+       {},
+       {"cardferry: card.mcr: No save begins in block 2; 'cardferry check' lists the saves."}},
+      {"DeleteOnADamagedCard",
+       {{"damaged.mcr", DamagedCard()}},
+       {"delete", "damaged.mcr", "4"},
+       1,
+       {},
+       {"cardferry: damaged.mcr: The card was not changed, as it is damaged: The directory frame "
+        "of block 2 has a wrong checksum*"}},
+      {"DeleteOnAPspCard",
+       {{"v.vmp", testing::PspCardFile(kSaves)}},
+       {"delete", "v.vmp", "4"},
+       1,
+       {},
+       {psp_refusal}},
+      {"DeleteOnAFileThatIsNoCard",
+       {{"notes.txt", kText}},
+       {"delete", "notes.txt", "1"},
+       1,
+       {},
+       {"cardferry: notes.txt: File is in a wrong format."}},
+      {"DeleteOnAMissingCard",
+       {},
+       {"delete", "gone.mcr", "1"},
+       1,
+       {},
+       {"cardferry: gone.mcr: There is no such file."}},
+      {"DeleteWithoutASave", {{"card.mcr", kSaves}}, {"delete", "card.mcr"}, 2, {}, kUsageError},
+      // restore: a deleted save whose blocks are all there.
+      {"RestoreByBlock",
+       {{"card.mcr", without4}},
+       {"restore", "card.mcr", "4"},
+       0,
+       {"card.mcr block 4: restored \"BESCES_00344SAVE\" (block 4)"},
+       {},
+       Files{{"card.mcr", kSaves}}},
+      {"RestoreByNameOnADexDriveCard",
+       {{"dex.gme", testing::DexDriveFile(without6, kComments)}},
+       {"restore", "dex.gme", "BISLPS-01234DATA"},
+       0,
+       {"dex.gme block 6: restored \"BISLPS-01234DATA\" (blocks 6, 5)"},
+       {},
+       Files{{"dex.gme", dex}}},
+      {"RestoreTheDeletedSaveOfTheFixture",
+       {{"card.mem", Vgs(kSaves)}},
+       {"restore", "card.mem", "BASLUS-00002OLD"},
+       0,
+       {"card.mem block 7: restored \"BASLUS-00002OLD\" (block 7)"},
+       {},
+       Files{{"card.mem", Vgs(testing::WithSaveDeleted(kSaves, {7}, false))}}},
+      {"RestoreASaveInUse",
+       {{"card.mcr", kSaves}},
+       {"restore", "card.mcr", "BESCES_00344SAVE"},
+       1,
+       {},
+       {"cardferry: card.mcr: The save in block 4 is in use, not deleted, so there is nothing to "
+        "bring back."}},
+      // By name, the deleted save is meant, and the one in use is named.
+      {"RestoreWhenASaveInUseHasItsName",
+       {{"card.mcr", old_in_use}},
+       {"restore", "card.mcr", "BASLUS-00002OLD"},
+       1,
+       {},
+       {"cardferry: card.mcr: The deleted save in block 7 is named \"BASLUS-00002OLD\", and so is "
+        "the save in use in block 8; a card holds one save of a name, so it is not brought "
+        "back."}},
+      {"RestoreOfAnUnknownName",
+       {{"card.mcr", kSaves}},
+       {"restore", "card.mcr", "BASLUS-99999"},
+       1,
+       {},
+       {"cardferry: card.mcr: No save is named \"BASLUS-99999\"; 'cardferry check' lists the "
+        "saves."}},
+      {"RestoreOnAPspCard",
+       {{"v.vmp", testing::PspCardFile(without4)}},
+       {"restore", "v.vmp", "4"},
+       1,
+       {},
+       {psp_refusal}},
+      {"RestoreWithoutASave", {{"card.mcr", kSaves}}, {"restore", "card.mcr"}, 2, {}, kUsageError},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CardFerryTest, ::testing::ValuesIn(EditCases()), CaseName);
+
+// Deleting and bringing back every save, by block and by name, in every
+// container that is written: the file comes back byte for byte, a DexDrive
+// card's comments and header included.
+TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
+  struct InUse {
+    std::string block;
+    std::string name;
+  };
+  const std::vector<InUse> saves = {
+      {"1", "BASLUS-00001GAME0001"}, {"4", "BESCES_00344SAVE"}, {"6", "BISLPS-01234DATA"}};
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const Files files = {{"raw.mcr", kSaves},
+                       {"vgs.mem", Vgs(kSaves)},
+                       {"dexdrive.gme", testing::DexDriveFile(kSaves, kComments)}};
+  MakeFiles(root, files);
+  bool by_name = false;
+  for (const auto& [file, bytes] : files) {
+    for (const InUse& save : saves) {
+      SCOPED_TRACE(file + " block " + save.block);
+      const std::string which = by_name ? save.name : save.block;
+      by_name = !by_name;
+      const Outcome deleted = RunCardFerryProgram({"delete", file, which}, root);
+      ASSERT_EQ(deleted.status, 0) << deleted.err;
+      EXPECT_FALSE(ReadFiles(root).at(file) == bytes);
+      const Outcome checked = RunCardFerryProgram({"check", file}, root);
+      EXPECT_EQ(checked.status, 0) << checked.out;
+      const Outcome restored = RunCardFerryProgram({"restore", file, which}, root);
+      ASSERT_EQ(restored.status, 0) << restored.err;
+      EXPECT_TRUE(ReadFiles(root).at(file) == bytes);
+    }
+  }
+  EXPECT_TRUE(ReadFiles(root) == files);
+}
+
+// A deleted save whose block a save put on the card since has taken cannot
+// come back: import takes blocks never used first, so a save of 9 blocks
+// takes blocks 8 to 15 and then block 5 of the deleted save in blocks 6, 5.
+TEST(CardFerryEditsTest, RestoreIsRefusedWhenABlockWasUsedAgain) {
+  CardImage filler = testing::FormattedCard();
+  const std::vector<int> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  testing::AddSave(filler, {nine, "BASLUS-00031FILL"});
+  const CardImage mcs =
+      Concat(CardImage(testing::FrameBytes(filler, 1), testing::FrameBytes(filler, 1) + 128),
+             BlockBytes(filler, nine));
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"card.mcr", kSaves}, {"fill.mcs", mcs}});
+  ASSERT_EQ(RunCardFerryProgram({"delete", "card.mcr", "6"}, root).status, 0);
+  const Outcome imported = RunCardFerryProgram({"import", "card.mcr", "fill.mcs"}, root);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "fill.mcs -> card.mcr, blocks 8, 9, 10, 11, 12, 13, 14, 15, 5\n");
+  const Files before = ReadFiles(root);
+
+  const Outcome restored = RunCardFerryProgram({"restore", "card.mcr", "6"}, root);
+  EXPECT_EQ(restored.status, 1);
+  EXPECT_EQ(restored.out, "");
+  EXPECT_EQ(restored.err,
+            "cardferry: card.mcr: The deleted save in block 6 cannot be brought back: some of its "
+            "blocks have been used again.\n");
+  EXPECT_TRUE(ReadFiles(root) == before);
+}
+
+TEST(CardFerryEditsTest, AReadOnlyCardIsLeftAsItWas) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"card.mcr", kSaves}});
+  const Files before = ReadFiles(root);
+  {
+    testing::ReadOnlyFile read_only((root / "card.mcr").string());
+    const Outcome outcome = RunCardFerryProgram({"delete", "card.mcr", "4"}, root);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "cardferry: card.mcr: File could not be written: it is read-only.\n");
     EXPECT_EQ(outcome.out, "");
   }
   EXPECT_TRUE(ReadFiles(root) == before);

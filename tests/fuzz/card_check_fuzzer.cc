@@ -1,7 +1,7 @@
 // libFuzzer target: container detection, the card check and its report, the
-// title and icon decoders, and the reading of single saves and putting them
-// on a card, on any bytes at all. Besides the sanitizers' verdict it checks
-// what must hold for every input.
+// title and icon decoders, the reading of single saves and putting them on a
+// card, and deleting saves and bringing them back, on any bytes at all.
+// Besides the sanitizers' verdict it checks what must hold for every input.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "memory_card/card_check.h"
 #include "memory_card/card_wording.h"
 #include "memory_card/save_containers.h"
+#include "memory_card/save_edits.h"
 #include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
 #include "tests/card_fixtures.h"
@@ -106,11 +107,53 @@ void PutTheSaveOnACard(const Bytes& file) {
   Require(taken.name == save.name && taken.blocks == save.blocks);
 }
 
+// True when two images of one size differ in nothing but the state bytes
+// (00h) and checksums (7Fh) of the directory frames of the blocks.
+bool DifferOnlyInStates(const CardImage& a, const CardImage& b, const std::vector<int>& blocks) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const int frame = static_cast<int>(i / kFrameSize);
+    const std::size_t at = i % kFrameSize;
+    if ((at != 0 && at != kFrameSize - 1) ||
+        std::find(blocks.begin(), blocks.end(), frame) == blocks.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every save deleted (in use) or brought back (deleted): a refusal leaves
+// the card as it was; an edit changes the states alone, and the edit back
+// gives the card as it was. A save brought back can always be deleted
+// again; a save deleted may not come back (another deleted save's chain may
+// now run into its blocks, or a save in use may have its name), and then
+// the card stays as deleting left it.
+void EditEverySave(const CardImage& image) {
+  const CardCheck check = CheckCard(image, CheckDepth::kStructure);
+  for (const CardSave& save : check.saves) {
+    const int first = save.blocks[0];
+    CardImage card = image;
+    const Refusal edit = save.deleted ? RestoreSave(&card, first) : DeleteSave(&card, first);
+    if (!edit.ok()) {
+      Require(!RefusalText(edit).empty() && card == image);
+      continue;
+    }
+    Require(card != image && DifferOnlyInStates(image, card, save.blocks));
+    const CardImage edited = card;
+    const Refusal back = save.deleted ? DeleteSave(&card, first) : RestoreSave(&card, first);
+    Require(back.ok() || !save.deleted);
+    Require(back.ok() ? card == image : card == edited && !RefusalText(back).empty());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Bytes file(data, data + size);
-  CheckTheCard(FindTheContainer(file));
+  const CardFile card = FindTheContainer(file);
+  CheckTheCard(card);
+  EditEverySave(card.image);
   PutTheSaveOnACard(file);
   return 0;
 }

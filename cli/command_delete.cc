@@ -1,0 +1,65 @@
+// cardferry delete: one save deleted as the console deletes it, in the
+// card file itself: only the states of its directory frames change, so
+// that 'cardferry restore' can bring it back.
+#include <algorithm>
+#include <vector>
+
+#include "cli/card_io.h"
+#include "cli/command.h"
+#include "cli/save_lookup.h"
+#include "memory_card/card_text.h"
+#include "memory_card/save_edits.h"
+
+namespace card_ferry::cli {
+namespace {
+
+// The path as a shell takes it back in one word: in double quotes when it
+// holds anything but letters, digits and . _ - / \ :.
+std::string ShellWord(const std::string& path) {
+  const std::string text = TerminalText(path);
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
+  });
+  return plain ? text : "\"" + text + "\"";
+}
+
+class DeleteCommand final : public Command {
+ public:
+  void Define(CLI::App& command) override {
+    command.add_option("card", card_, "The card")->required()->type_name("CARD");
+    command.add_option("save", save_, "The save: its first block, or its name as check shows it")
+        ->required()
+        ->type_name("SAVE");
+  }
+
+  int Run(const CommandIo& io) override {
+    int first_block = 0;
+    std::string name;
+    std::vector<int> blocks;
+    const Refusal refusal = EditCardAt(io.fs, card_, [&](CardFile* card) {
+      const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
+      const CardSave* found = nullptr;
+      if (Refusal not_found = FindSave(check, save_, &found); !not_found.ok()) return not_found;
+      first_block = found->blocks[0];
+      name = found->file_name;
+      blocks = found->blocks;
+      return DeleteSave(&card->image, first_block);
+    });
+    if (!refusal.ok()) return io.End(card_, refusal);
+    io.out << TerminalText(card_) << " block " << first_block << ": deleted \"" << name << "\" ("
+           << BlocksText(blocks) << "); 'cardferry restore " << ShellWord(card_) << " "
+           << first_block << "' brings it back" << std::endl;
+    return kExitSuccess;
+  }
+
+ private:
+  std::string card_;
+  std::string save_;  // its first block ("7") or its name as check shows it
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeDeleteCommand() { return std::make_unique<DeleteCommand>(); }
+
+}  // namespace card_ferry::cli

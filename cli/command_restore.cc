@@ -1,0 +1,58 @@
+// cardferry restore: a deleted save brought back, in the card file itself,
+// when its blocks are all still as the directory left them and no save in
+// use has its name.
+#include <vector>
+
+#include "cli/card_io.h"
+#include "cli/command.h"
+#include "cli/save_lookup.h"
+#include "memory_card/card_text.h"
+#include "memory_card/save_edits.h"
+
+namespace card_ferry::cli {
+namespace {
+
+class RestoreCommand final : public Command {
+ public:
+  void Define(CLI::App& command) override {
+    command.add_option("card", card_, "The card")->required()->type_name("CARD");
+    command
+        .add_option("save", save_,
+                    "The deleted save: its first block, or its name as check shows it")
+        ->required()
+        ->type_name("SAVE");
+  }
+
+  int Run(const CommandIo& io) override {
+    int first_block = 0;
+    std::string name;
+    std::vector<int> blocks;
+    const Refusal refusal = EditCardAt(io.fs, card_, [&](CardFile* card) {
+      const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
+      const CardSave* found = nullptr;
+      // A name means the deleted save of that name, though one in use has it.
+      if (Refusal not_found = FindSave(check, save_, &found, NameMeans::kDeletedFirst);
+          !not_found.ok()) {
+        return not_found;
+      }
+      first_block = found->blocks[0];
+      name = found->file_name;
+      blocks = found->blocks;
+      return RestoreSave(&card->image, first_block);
+    });
+    if (!refusal.ok()) return io.End(card_, refusal);
+    io.out << TerminalText(card_) << " block " << first_block << ": restored \"" << name << "\" ("
+           << BlocksText(blocks) << ")" << std::endl;
+    return kExitSuccess;
+  }
+
+ private:
+  std::string card_;
+  std::string save_;  // its first block ("7") or its name as check shows it
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRestoreCommand() { return std::make_unique<RestoreCommand>(); }
+
+}  // namespace card_ferry::cli

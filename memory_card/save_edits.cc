@@ -1,0 +1,119 @@
+#include "memory_card/save_edits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "memory_card/directory_frame.h"
+
+namespace card_ferry {
+namespace {
+
+// A deleted state is the state in use with A0h for 50h in its high bits.
+constexpr std::uint8_t kDeletedOffset = 0xA0 - 0x50;
+
+constexpr std::uint32_t kNoBrokenSector = 0xFFFFFFFF;
+constexpr std::size_t kBrokenSectorOffset = 0x00;
+constexpr int kWriteTestFrame = kFramesPerBlock - 1;  // frame 63 of the header block
+
+// The first problem of the card's structure, its header block and chains,
+// that makes a change of it unsafe; null when there is none.
+const CardWarning* StructuralProblem(const CardCheck& check) {
+  for (const CardWarning& warning : check.warnings) {
+    if (IsStructuralProblem(warning.problem)) return &warning;
+  }
+  return nullptr;
+}
+
+// The save that begins in first_block on a card whose structure is sound,
+// or why the card is not to be changed.
+Refusal FindForEdit(const CardCheck& check, int first_block, const CardSave** found) {
+  if (const CardWarning* warning = StructuralProblem(check)) {
+    Refusal refusal(RefusalKind::kDamagedCardNotChanged);
+    refusal.warning = *warning;
+    return refusal;
+  }
+  for (const CardSave& save : check.saves) {
+    if (save.blocks[0] == first_block) {
+      *found = &save;
+      return Refusal();
+    }
+  }
+  Refusal refusal(RefusalKind::kNoSaveInBlock);
+  refusal.text = std::to_string(first_block);
+  return refusal;
+}
+
+Refusal About(RefusalKind kind, int block) {
+  Refusal refusal(kind);
+  refusal.block = block;
+  return refusal;
+}
+
+}  // namespace
+
+CardImage FormatCard() {
+  CardImage card(kCardSize, 0x00);
+  std::uint8_t* header = card.data() + FrameOffset(0);
+  std::copy(kCardMark.begin(), kCardMark.end(), header);
+  SealFrame(header);
+  for (int block = 1; block <= kDataBlocks; ++block) {
+    std::uint8_t* frame = DirectoryFrameOf(&card, block);
+    frame[kStateOffset] = static_cast<std::uint8_t>(BlockState::kFree);
+    WriteLe16(frame + kNextOffset, kNoNextBlock);
+    SealFrame(frame);
+  }
+  for (int i = 0; i < kBrokenSectorFrames; ++i) {
+    std::uint8_t* frame = card.data() + FrameOffset(kFirstBrokenSectorFrame + i);
+    WriteLe32(frame + kBrokenSectorOffset, kNoBrokenSector);
+    WriteLe16(frame + kNextOffset, kNoNextBlock);
+    SealFrame(frame);
+  }
+  std::copy_n(header, kFrameSize, card.data() + FrameOffset(kWriteTestFrame));
+  return card;
+}
+
+void MarkBlockDeleted(CardImage* card, int block) {
+  std::uint8_t* frame = DirectoryFrameOf(card, block);
+  frame[kStateOffset] = static_cast<std::uint8_t>(frame[kStateOffset] + kDeletedOffset);
+  SealFrame(frame);
+}
+
+void MarkBlockInUse(CardImage* card, int block) {
+  std::uint8_t* frame = DirectoryFrameOf(card, block);
+  frame[kStateOffset] = static_cast<std::uint8_t>(frame[kStateOffset] - kDeletedOffset);
+  SealFrame(frame);
+}
+
+Refusal DeleteSave(CardImage* card, int first_block) {
+  // The chains are all that deleting depends on: no title is decoded.
+  const CardCheck check = CheckCard(*card, CheckDepth::kStructure);
+  const CardSave* save = nullptr;
+  if (Refusal refusal = FindForEdit(check, first_block, &save); !refusal.ok()) return refusal;
+  if (save->deleted) return About(RefusalKind::kAlreadyDeleted, first_block);
+  // A save in use on a card of sound structure is whole; this holds to it.
+  if (!save->complete) return About(RefusalKind::kChainDamaged, first_block);
+  for (int block : save->blocks) MarkBlockDeleted(card, block);
+  return Refusal();
+}
+
+Refusal RestoreSave(CardImage* card, int first_block) {
+  const CardCheck check = CheckCard(*card, CheckDepth::kStructure);
+  const CardSave* save = nullptr;
+  if (Refusal refusal = FindForEdit(check, first_block, &save); !refusal.ok()) return refusal;
+  if (!save->deleted) return About(RefusalKind::kNotDeleted, first_block);
+  if (!save->Restorable()) return About(RefusalKind::kNotRestorable, first_block);
+  // A card holds one save of a name: the name as stored, byte for byte.
+  const std::string name = DirectoryName(DirectoryFrameOf(*card, first_block));
+  for (const CardSave& other : check.saves) {
+    if (!other.deleted && DirectoryName(DirectoryFrameOf(*card, other.blocks[0])) == name) {
+      Refusal refusal = About(RefusalKind::kNameInUse, first_block);
+      refusal.other_block = other.blocks[0];
+      refusal.text = save->file_name;
+      return refusal;
+    }
+  }
+  for (int block : save->blocks) MarkBlockInUse(card, block);
+  return Refusal();
+}
+
+}  // namespace card_ferry
