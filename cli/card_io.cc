@@ -40,7 +40,7 @@ Refusal LockRefusal(const Status& status, const LockWait& wait) {
 }
 
 Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait,
-                   const std::string& doing, const std::function<Refusal(CardFile*)>& change) {
+                   const std::string& doing, const CardChange& change) {
   std::unique_ptr<FileLock> lock;
   if (Status status = LockForEditWaiting(fs, path, wait, &lock); !status.ok()) {
     return LockRefusal(status, wait);
@@ -76,13 +76,6 @@ Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& car
   }
   const Status status = WriteFileSafely(fs, path, file);
   return status.ok() ? Refusal() : Refusal::Write(status);
-}
-
-Refusal EditCardAt(FileSystem& fs, const std::string& path, const CardChange& change) {
-  CardFile card;
-  if (Refusal refusal = ReadCardToChangeAt(fs, path, &card); !refusal.ok()) return refusal;
-  if (Refusal refusal = change(&card); !refusal.ok()) return refusal;
-  return WriteCardAt(fs, path, card);
 }
 
 }  // namespace card_ferry::cli

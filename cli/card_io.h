@@ -29,34 +29,25 @@ Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* ca
 // wait, or why the file could not be locked.
 Refusal LockRefusal(const Status& status, const LockWait& wait);
 
-// An edit of the card file at path, as one step that no other cardferry can
-// come between: the file's edit lock is taken (waiting as wait says for
-// another cardferry that holds it) before the card is read, and held until
-// its new content is in place. The card is read (a container that cardferry
-// does not write is refused first), changed by change, which may refuse,
-// and written in the container it was read from with the safe write, but
-// only when the file is still the one that was read, byte for byte: a
-// program that takes no lock (an emulator) may have written it meanwhile,
-// and then nothing is written. doing says what the edit does, for that
-// refusal: "the save was being put on it".
+// An edit of the card file at path (import, copy, delete, restore), as one step that no other
+// cardferry can come between: the file's edit lock is taken (waiting as wait says for another
+// cardferry that holds it) before the card is read, and held until its new content is in place. The
+// card is read (a container that cardferry does not write is refused first), changed by change,
+// which may refuse, and written in the container it was read from with the safe write, but only
+// when the file is still the one that was read, byte for byte: a program that takes no lock (an
+// emulator) may have written it meanwhile, and then nothing is written. doing says what the edit
+// does, for that refusal: "the save was being put on it". A change of a card file made in memory;
+// what it refuses leaves the file as it was.
+using CardChange = std::function<Refusal(CardFile* card)>;
+
 Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait,
-                   const std::string& doing, const std::function<Refusal(CardFile*)>& change);
+                   const std::string& doing, const CardChange& change);
 
 // Writes the card's image in the container it was read from, with the safe
 // write: path holds its old bytes or exactly the new ones. A container that
 // cardferry does not write is refused with its reason, and nothing is
 // written.
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card);
-
-// A change of a card file that is read whole, made in memory, and written
-// back; what it refuses leaves the file as it was.
-using CardChange = std::function<Refusal(CardFile* card)>;
-
-// The one way of the commands that edit a card in place (delete, restore):
-// the card at path is read to change it (ReadCardToChangeAt), change works
-// on it in memory, and when it refuses nothing the card is written back in
-// its container (WriteCardAt).
-Refusal EditCardAt(FileSystem& fs, const std::string& path, const CardChange& change);
 
 }  // namespace card_ferry::cli
 

@@ -37,15 +37,16 @@ class DeleteCommand final : public Command {
     int first_block = 0;
     std::string name;
     std::vector<int> blocks;
-    const Refusal refusal = EditCardAt(io.fs, card_, [&](CardFile* card) {
-      const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
-      const CardSave* found = nullptr;
-      if (Refusal not_found = FindSave(check, save_, &found); !not_found.ok()) return not_found;
-      first_block = found->blocks[0];
-      name = found->file_name;
-      blocks = found->blocks;
-      return DeleteSave(&card->image, first_block);
-    });
+    const Refusal refusal = EditCardAt(
+        io.fs, card_, EditWait(io, card_), "the save was being deleted", [&](CardFile* card) {
+          const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
+          const CardSave* found = nullptr;
+          if (Refusal not_found = FindSave(check, save_, &found); !not_found.ok()) return not_found;
+          first_block = found->blocks[0];
+          name = found->file_name;
+          blocks = found->blocks;
+          return DeleteSave(&card->image, first_block);
+        });
     if (!refusal.ok()) return io.End(card_, refusal);
     io.out << TerminalText(card_) << " block " << first_block << ": deleted \"" << name << "\" ("
            << BlocksText(blocks) << "); 'cardferry restore " << ShellWord(card_) << " "

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "card_containers/card_file.h"
+#include "cli/card_io.h"
 #include "cli/command.h"
 #include "cli/path_text.h"
 #include "memory_card/card_text.h"
@@ -64,6 +65,16 @@ class NewCommand final : public Command {
     if (Refusal refusal = WrapCard(*choice->container, FormatCard(), nullptr, &file);
         !refusal.ok()) {
       return io.End(card_, refusal);
+    }
+    // A card replaced with --force is replaced under its edit lock, as
+    // convert replaces one, so that no edit of it is in progress meanwhile.
+    std::unique_ptr<FileLock> lock;
+    if (force_) {
+      const LockWait wait = EditWait(io, card_);
+      // Nothing to lock (no file, or no file that could be replaced) is for
+      // the write to say.
+      const Status locked = LockForEditWaiting(io.fs, card_, wait, &lock);
+      if (locked.error() == FileError::kLocked) return io.End(card_, LockRefusal(locked, wait));
     }
     if (Status status = WriteFileSafely(io.fs, card_, file, IfExistsFor(force_)); !status.ok()) {
       return io.End(card_, Refusal::Write(status));
