@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "card_report/card_report.h"
-#include "cli/card_io.h"
+#include "card_containers/card_file.h"
 #include "cli/command.h"
 #include "cli/path_text.h"
 #include "memory_card/save_containers.h"
@@ -25,19 +25,27 @@ class CheckCommand final : public Command {
     bool all_healthy = true;
     std::vector<CardReport> reports;
     for (const std::string& path : paths_) {
+      // Only what is looked at is read: the largest header, a card and a
+      // byte more, so that a check of a file of any size stays small. No
+      // container is known by a size beyond that, and no single save is so
+      // long.
+      constexpr std::size_t kLookedAt = kLargestHeaderSize + kCardSize + 1;
       Bytes file;
-      if (Refusal refusal = ReadFileAt(io.fs, path, &file); !refusal.ok()) {
-        all_healthy = io.Fail(path, refusal);
+      std::uint64_t length = 0;
+      if (Status status = io.fs.ReadFileStart(path, kLookedAt, &file, &length); !status.ok()) {
+        all_healthy = io.Fail(path, Refusal::Read(status));
         continue;
       }
+      const bool whole = length == file.size();
       // A file of no card container that holds a single save is reported
       // as that save.
       CardReport report;
-      if (!FindContainer(file) && FindSaveContainer(file)) {
+      if (whole && !FindContainer(file) && FindSaveContainer(file)) {
         report = MakeSaveFileReport(path, FileNameOf(path), file);
       } else {
         const CardFile card = SplitCardFile(std::move(file));
-        report = MakeCardReport(path, card, CheckCard(card.image));
+        report = MakeCardReport(
+            path, card, CheckCard(card.image, CheckDepth::kWhole, length - card.header.size()));
       }
       all_healthy = report.Healthy() && all_healthy;
       if (json_) {

@@ -124,11 +124,14 @@ void CheckTitleFrame(const CardSave& save, int block, int first,
 // Walks the card once, front to back, and writes down what it finds.
 class Checker {
  public:
-  Checker(const CardImage& image, CheckDepth depth)
-      : image_(image), card_(image.data(), image.size()), depth_(depth) {}
+  Checker(const CardImage& image, CheckDepth depth, std::uint64_t image_length)
+      : image_(image),
+        card_(image.data(), image.size()),
+        depth_(depth),
+        image_length_(image_length) {}
 
   CardCheck Run() {
-    result_.image_size = image_.size();
+    result_.image_size = image_length_;
     CheckSize();
     CheckHeaderFrame();
     ReadDirectory();
@@ -425,6 +428,7 @@ class Checker {
   const CardImage& image_;
   CardView card_;
   CheckDepth depth_;
+  std::uint64_t image_length_;
   CardCheck result_;
   std::array<DirectoryEntry, kDirectoryFrames + 1> entries_{};  // [0] unused
   std::array<int, kDirectoryFrames + 1> owner_ = MakeOwners();  // save index, or -1
@@ -439,7 +443,11 @@ class Checker {
 }  // namespace
 
 CardCheck CheckCard(const CardImage& image, CheckDepth depth) {
-  return Checker(image, depth).Run();
+  return Checker(image, depth, image.size()).Run();
+}
+
+CardCheck CheckCard(const CardImage& image, CheckDepth depth, std::uint64_t image_length) {
+  return Checker(image, depth, image_length).Run();
 }
 
 std::vector<int> CardWarning::Blocks() const {

@@ -101,7 +101,7 @@ struct CardSave {
 };
 
 struct CardCheck {
-  std::size_t image_size = 0;
+  std::uint64_t image_size = 0;  // the whole image's length, also when only its start was read
   int directory_frames = 0;  // directory frames present in the image (up to 15)
   int bad_directory_checksums = 0;
   int free_blocks = 0;          // free and never used since formatting
@@ -124,6 +124,11 @@ enum class CheckDepth {
 // (card_containers/card_file.h finds them). Any bytes of any length are
 // accepted; what is missing or wrong becomes a warning.
 CardCheck CheckCard(const CardImage& image, CheckDepth depth = CheckDepth::kWhole);
+
+// The same for an image of which only the start was read: image_length is
+// the whole image's length, of which image holds the first bytes, at least
+// a whole card's when there are more.
+CardCheck CheckCard(const CardImage& image, CheckDepth depth, std::uint64_t image_length);
 
 // The check of a single save by itself, as a file holds it: its name (from
 // the directory frame of its first block) and its title frame, as the
