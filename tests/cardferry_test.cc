@@ -1479,6 +1479,26 @@ TEST(CardFerrySingleSaveTest, AShortRawSaveIsPaddedAndSaysSo) {
   EXPECT_TRUE(BlockBytes(ReadFiles(root).at("blank.mcr"), {1}) == padded);
 }
 
+// A check looks at a card's worth of a file: a file of 5 GiB (sparse here)
+// is checked, its size told right, without being read whole, which a 32-bit
+// build could not even hold.
+TEST(CardFerryCheckTest, AHugeFileIsCheckedFromItsStart) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"huge.mcr", kSavesCard}});
+  constexpr std::uint64_t kHuge = std::uint64_t{5} << 30;
+  std::error_code error;
+  fs::resize_file(root / "huge.mcr", kHuge, error);
+  if (error) GTEST_SKIP() << "no sparse file of 5 GiB here: " << error.message();
+  const Outcome checked = RunCardFerryProgram({"check", "huge.mcr"}, root);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_TRUE(ContainsLines({"huge.mcr: raw card (.mcr), 5368709120 bytes: not a whole card",
+                             "  warning: The card is 5368709120 bytes, 5368578048 more than a whole "
+                             "card of 131072 bytes; the bytes after the card are not read."},
+                            Lines(checked.out)))
+      << checked.out << checked.err;
+}
+
 // Edits of one card at the same time, two imports and a copy: each takes
 // the card's edit lock for its whole read, change and write, so that every
 // run that says it put its save on the card did, and the card stays
