@@ -3,6 +3,14 @@
 // line's link). Importing them makes the loader bring them, and what they
 // import in turn, into every start of the program; loaded on first use,
 // the window appears after loading only what it draws with.
+//
+// LoadLibrary and GetProcAddress rather than MinGW's delay-load import
+// libraries: their helper loads a DLL by its bare name, through the search
+// path that starts with the program's own folder, and when the DLL cannot
+// be loaded it raises a structured exception, which the programs' C++
+// exception handling does not catch, so the program would end. Here a DLL
+// that cannot be loaded is a null function, and the caller ends its
+// command as it does when the call fails.
 #ifndef CONVERTER_WINDOW_SYSTEM_LIBRARY_H_
 #define CONVERTER_WINDOW_SYSTEM_LIBRARY_H_
 
