@@ -6,7 +6,8 @@
 // start (the common controls, GDI) and initialises the common controls as
 // they do, and nothing else; with IMPORT_DIALOG_DLLS as well, it imports the
 // common dialogs and the shell too, which the programs load only when the
-// user first needs them.
+// user first needs them. Both of those get the programs' manifest too
+// (bench/CMakeLists.txt), whose common controls 6 draw the programs' controls.
 #include <windows.h>
 
 #ifdef IMPORT_START_DLLS
