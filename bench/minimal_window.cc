@@ -2,19 +2,27 @@
 // loop that ends when it is closed. The four programs' start is measured
 // against this one, built with the same compiler and flags.
 //
-// Built with IMPORT_PROGRAM_DLLS it also imports what the programs import
-// (the common dialogs, the common controls, the shell) and initialises the
-// common controls as they do, and nothing else.
+// Built with IMPORT_START_DLLS it also imports what the programs load at
+// start (the common controls, GDI) and initialises the common controls as
+// they do, and nothing else; with IMPORT_DIALOG_DLLS as well, it imports the
+// common dialogs and the shell too, which the programs load only when the
+// user first needs them. Both of those get the programs' manifest too
+// (bench/CMakeLists.txt), whose common controls 6 draw the programs' controls.
 #include <windows.h>
 
-#ifdef IMPORT_PROGRAM_DLLS
+#ifdef IMPORT_START_DLLS
 #include <commctrl.h>
+
+// Taking the addresses is enough to import the functions' DLLs.
+void* volatile start_functions[] = {reinterpret_cast<void*>(&GetStockObject)};
+#endif
+
+#ifdef IMPORT_DIALOG_DLLS
 #include <commdlg.h>
 #include <shellapi.h>
 
-// Taking the addresses is enough to import the functions' DLLs.
-void* volatile imported_functions[] = {reinterpret_cast<void*>(&GetOpenFileNameA),
-                                       reinterpret_cast<void*>(&ShellExecuteA)};
+void* volatile dialog_functions[] = {reinterpret_cast<void*>(&GetOpenFileNameA),
+                                     reinterpret_cast<void*>(&ShellExecuteA)};
 #endif
 
 namespace {
@@ -30,7 +38,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-#ifdef IMPORT_PROGRAM_DLLS
+#ifdef IMPORT_START_DLLS
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 #endif

@@ -13,6 +13,7 @@
 #include "converter_window/file_dialogs.h"
 #include "converter_window/gif_image.h"
 #include "converter_window/picture_scale.h"
+#include "converter_window/system_library.h"
 #include "platform/unique_handle.h"
 
 namespace card_ferry {
@@ -335,8 +336,14 @@ void ConverterWindow::btnStart_Click() {
 }
 
 void ConverterWindow::Label2_Click() {
-  // Opens the address in the user's default browser; a failure shows nothing.
-  ShellExecuteA(nullptr, nullptr, args_.link_url, nullptr, "C:\\", SW_SHOWNORMAL);
+  // Opens the address in the user's default browser; a failure shows
+  // nothing, and neither does a shell that cannot be loaded. The shell is
+  // loaded on the first click rather than imported, so that the window's
+  // start does not wait for it (system_library.h), and stays loaded.
+  static const HMODULE shell = LoadSystemLibrary("shell32.dll");
+  const auto shell_execute = LibraryFunction<decltype(&ShellExecuteA)>(shell, "ShellExecuteA");
+  if (shell_execute == nullptr) return;
+  shell_execute(nullptr, nullptr, args_.link_url, nullptr, "C:\\", SW_SHOWNORMAL);
 }
 
 std::string ConverterWindow::GetSourcePath() {

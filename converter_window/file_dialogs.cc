@@ -3,32 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "converter_window/system_library.h"
+
 namespace card_ferry {
 namespace {
 
 using DialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
 using ErrorFunction = DWORD(WINAPI*)();
 
-// comdlg32 is loaded when a dialog is first shown rather than imported:
-// importing it makes the loader bring in the shell and the print spooler's
-// DLLs as well, a good part of the program's start. It is loaded by its full
-// path in the system folder, so that no DLL of that name elsewhere on the
-// search path is taken instead. It stays loaded for the program's life.
-FARPROC CommonDialogFunction(const char* name) {
-  static HMODULE library = [] {
-    char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    constexpr char kFile[] = "\\comdlg32.dll";
-    if (length == 0 || length + sizeof kFile > MAX_PATH) return HMODULE{nullptr};
-    std::memcpy(path + length, kFile, sizeof kFile);
-    return LoadLibraryA(path);
-  }();
-  return library ? GetProcAddress(library, name) : nullptr;
+// comdlg32 is loaded when a dialog is first shown rather than imported
+// (system_library.h): importing it makes the loader bring in the shell and
+// the print spooler's DLLs as well, a good part of the program's start. It
+// stays loaded for the program's life; when it cannot be loaded, every
+// dialog fails as one that could not be shown.
+HMODULE CommonDialogLibrary() {
+  static const HMODULE library = LoadSystemLibrary("comdlg32.dll");
+  return library;
 }
 
 template <typename Function>
 Function CommonDialogFunction(const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(CommonDialogFunction(name)));
+  return LibraryFunction<Function>(CommonDialogLibrary(), name);
 }
 
 // Only the text before the first NUL is the buffer's text: spaces left

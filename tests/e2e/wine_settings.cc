@@ -10,6 +10,30 @@ constexpr wchar_t kLogPixels[] = L"LogPixels";
 constexpr wchar_t kDialogMemoryKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32";
 
+// Wine reads a program's own settings under this key and its file name.
+constexpr wchar_t kAppDefaultsKey[] = L"Software\\Wine\\AppDefaults\\";
+
+std::optional<std::wstring> ReadString(const std::wstring& key, const std::wstring& name) {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr,
+                   value.data(), &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  value.resize(size / sizeof(wchar_t) > 0 ? size / sizeof(wchar_t) - 1 : 0);
+  return value;
+}
+
+bool WriteString(const std::wstring& key, const std::wstring& name, const std::wstring& value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+         ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool RunningUnderWine() {
@@ -39,6 +63,24 @@ ScopedLogPixels::~ScopedLogPixels() {
     RegSetKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels, REG_DWORD, &value, sizeof value);
   } else {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, kLogPixels);
+  }
+}
+
+ScopedDisabledDlls::ScopedDisabledDlls(const std::wstring& program_file_name,
+                                       std::vector<std::wstring> dlls)
+    : key_(kAppDefaultsKey + program_file_name + L"\\DllOverrides"), dlls_(std::move(dlls)) {
+  for (const std::wstring& dll : dlls_) old_.push_back(ReadString(key_, dll));
+  valid_ = true;
+  for (const std::wstring& dll : dlls_) valid_ = WriteString(key_, dll, L"d") && valid_;
+}
+
+ScopedDisabledDlls::~ScopedDisabledDlls() {
+  for (std::size_t i = 0; i < dlls_.size(); ++i) {
+    if (old_[i]) {
+      WriteString(key_, dlls_[i], *old_[i]);
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, key_.c_str(), dlls_[i].c_str());
+    }
   }
 }
 

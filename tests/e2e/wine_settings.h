@@ -1,5 +1,6 @@
 // Settings of the Wine prefix that some end-to-end tests change: the screen's
-// DPI that a program sees, and what the common dialogs remember. Only a test
+// DPI that a program sees, what the common dialogs remember, and the DLLs
+// that a program may load. Only a test
 // prefix may lose them, so the tests that use these run only under Wine,
 // and alone (their suite names end in "AloneTest"; see CMakeLists.txt).
 #ifndef TESTS_E2E_WINE_SETTINGS_H_
@@ -8,6 +9,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace card_ferry::e2e {
 
@@ -28,6 +31,24 @@ class ScopedLogPixels {
  private:
   bool valid_ = false;
   std::optional<DWORD> old_;  // nothing when the value was not set
+};
+
+// Disables DLLs for every program of one file name ("Marlune.exe") through
+// Wine's per-program DllOverrides, so that loading them fails in a program
+// started meanwhile, and puts the old settings back when it goes.
+class ScopedDisabledDlls {
+ public:
+  ScopedDisabledDlls(const std::wstring& program_file_name, std::vector<std::wstring> dlls);
+  ~ScopedDisabledDlls();
+  ScopedDisabledDlls(const ScopedDisabledDlls&) = delete;
+  ScopedDisabledDlls& operator=(const ScopedDisabledDlls&) = delete;
+  bool Valid() const { return valid_; }
+
+ private:
+  std::wstring key_;
+  std::vector<std::wstring> dlls_;
+  std::vector<std::optional<std::wstring>> old_;  // nothing where a DLL had no setting
+  bool valid_ = false;
 };
 
 // Forgets the folders that the Open and Save dialogs remember for each
