@@ -85,6 +85,8 @@ int FinishOutput(int status, const FailureRecordingBuffer& out) {
 int Run(const std::vector<std::string>& args) {
   // Ctrl-C in the middle of a large card leaves no temporary file behind.
   card_ferry::RemoveTemporaryOnInterrupt();
+  // Edits of a card hold its edit lock.
+  card_ferry::EnableEditLocks();
   FailureRecordingBuffer out(std::cout.rdbuf());
   std::streambuf* const stdout_buffer = std::cout.rdbuf(&out);
   int status;

@@ -143,6 +143,12 @@ class FileSystem {
   virtual Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock);
 };
 
+// Makes the system file system's LockForEdit work, for programs that edit
+// files in place (cardferry), once at their start; without it LockForEdit
+// refuses. The four programs edit no file in place and so do without the
+// lock's code. On POSIX the lock is always there and this does nothing.
+void EnableEditLocks();
+
 // The platform's file system. It lives for the whole program.
 FileSystem& SystemFileSystem();
 

@@ -515,6 +515,8 @@ void PauseMilliseconds(std::uint32_t ms) {
   }
 }
 
+void EnableEditLocks() {}
+
 void RemoveTemporaryOnInterrupt() {
   for (int signal_number : kInterrupts) {
     struct sigaction current;

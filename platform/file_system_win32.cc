@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwchar>
 #include <string_view>
 #include <vector>
 
@@ -13,12 +14,9 @@
 #include "platform/read_exactly.h"
 #include "platform/temporary_name.h"
 #include "platform/unique_handle.h"
+#include "platform/win32_status.h"
 
 namespace card_ferry {
-namespace {
-
-// ReadFile and WriteFile take a DWORD count; stay well inside it.
-constexpr std::size_t kMaxChunk = 1u << 30;
 
 Status Win32Status(DWORD error) {
   switch (error) {
@@ -60,6 +58,11 @@ Status Win32Status(DWORD error) {
   }
 }
 
+namespace {
+
+// ReadFile and WriteFile take a DWORD count; stay well inside it.
+constexpr std::size_t kMaxChunk = 1u << 30;
+
 Status LastError() { return Win32Status(GetLastError()); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -72,29 +75,39 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A path of the ANSI code page in UTF-16, as the ANSI functions take it.
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
+// A text of UTF-16 for the W functions, ended by its NUL. Not std::wstring:
+// the standard library keeps its code in one object that would add some
+// 30 KiB to each of the four programs.
+using WideText = std::vector<wchar_t>;
+
+WideText Widen(const std::string& text) {
+  WideText wide(text.size() + 1, L'\0');
   const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                    wide.data(), static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+                                    wide.data(), static_cast<int>(text.size()));
+  wide.resize(static_cast<std::size_t>(n > 0 ? n : 0) + 1);
+  wide.back() = L'\0';
   return wide;
 }
 
-// The path for the wide functions: as it is while its full form is shorter
-// than MAX_PATH, else in the long-path form ("\\?\"), which they take up to
-// 32767 characters. A temporary's name may be longer than its target's, so
-// beside a target near MAX_PATH the temporary's path may pass it.
-std::wstring WidePath(const std::string& path) {
-  std::wstring wide = Widen(path);
-  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+bool BeginsWith(const WideText& text, const wchar_t* prefix) {
+  return std::wcsncmp(text.data(), prefix, std::wcslen(prefix)) == 0;
+}
+
+WideText WidePath(const std::string& path) {
+  WideText wide = Widen(path);
+  DWORD n = GetFullPathNameW(wide.data(), 0, nullptr, nullptr);
   if (n <= MAX_PATH) return wide;  // n counts the NUL
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  WideText full(n, L'\0');
+  n = GetFullPathNameW(wide.data(), n, full.data(), nullptr);
   if (n == 0 || n >= full.size()) return wide;
-  full.resize(n);
-  if (full.compare(0, 4, L"\\\\?\\") == 0) return full;
-  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  full.resize(n + 1);  // the characters and the NUL
+  if (BeginsWith(full, L"\\\\?\\")) return full;
+  // "\\server\share\..." becomes "\\?\UNC\server\share\...", "C:\..." "\\?\C:\...".
+  const bool unc = BeginsWith(full, L"\\\\");
+  const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
+  WideText prefixed(prefix, prefix + std::wcslen(prefix));
+  prefixed.insert(prefixed.end(), full.begin() + (unc ? 1 : 0), full.end());
+  return prefixed;
 }
 
 std::string TempName(DWORD pid, int attempt) {
@@ -111,10 +124,11 @@ bool ProcessHasEnded(DWORD pid) {
 // that was ended from outside cannot remove its own.
 void RemoveStaleTemporaries(const std::string& folder) {
   constexpr std::string_view kPattern = "~cf*.tmp";
-  const std::wstring pattern = WidePath(folder + std::string(kPattern));
-  const std::wstring wide_folder = pattern.substr(0, pattern.size() - kPattern.size());
+  const WideText pattern = WidePath(folder + std::string(kPattern));
+  // The folder's part of the pattern, without the pattern and its NUL.
+  const std::size_t folder_length = pattern.size() - 1 - kPattern.size();
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  const HANDLE search = FindFirstFileW(pattern.data(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   const DWORD self = GetCurrentProcessId();
   do {
@@ -127,7 +141,11 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if (pid != 0 && pid != self && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         ProcessHasEnded(pid)) {
       // Passed over when it fails: the leftover is in nobody's way.
-      DeleteFileW((wide_folder + found.cFileName).c_str());
+      WideText leftover(pattern.begin(),
+                        pattern.begin() + static_cast<std::ptrdiff_t>(folder_length));
+      leftover.insert(leftover.end(), found.cFileName,
+                      found.cFileName + std::wcslen(found.cFileName) + 1);
+      DeleteFileW(leftover.data());
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -142,10 +160,10 @@ struct PendingTemporary {
 };
 PendingTemporary pending_temporary;
 
-void SetPending(const std::wstring& path) {
+void SetPending(const WideText& path) {
   pending_temporary.active = false;
-  if (path.size() >= sizeof pending_temporary.path / sizeof pending_temporary.path[0]) return;
-  std::memcpy(pending_temporary.path, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  if (path.size() > sizeof pending_temporary.path / sizeof pending_temporary.path[0]) return;
+  std::memcpy(pending_temporary.path, path.data(), path.size() * sizeof(wchar_t));
   pending_temporary.active = true;
 }
 
@@ -180,7 +198,7 @@ bool IsTransientPublishError(DWORD error) {
 class Win32WritableFile final : public WritableFile {
  public:
   // temp_path as WidePath gives it.
-  Win32WritableFile(UniqueFileHandle file, std::wstring temp_path, std::string target_path)
+  Win32WritableFile(UniqueFileHandle file, WideText temp_path, std::string target_path)
       : file_(std::move(file)),
         temp_path_(std::move(temp_path)),
         target_path_(std::move(target_path)) {
@@ -213,7 +231,7 @@ class Win32WritableFile final : public WritableFile {
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (if_exists == IfExists::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
     for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(temp_path_.c_str(), Widen(target_path_).c_str(), flags)) break;
+      if (MoveFileExW(temp_path_.data(), Widen(target_path_).data(), flags)) break;
       const DWORD error = GetLastError();
       if (attempt == 4 || !IsTransientPublishError(error)) {
         if (error == ERROR_ACCESS_DENIED && HeldWithoutSharing(target_path_)) {
@@ -232,12 +250,12 @@ class Win32WritableFile final : public WritableFile {
     done_ = true;
     ClearPending();
     file_.reset();
-    return DeleteFileW(temp_path_.c_str()) ? Status() : LastError();
+    return DeleteFileW(temp_path_.data()) ? Status() : LastError();
   }
 
  private:
   UniqueFileHandle file_;
-  std::wstring temp_path_;
+  WideText temp_path_;
   std::string target_path_;
   bool done_ = false;
 };
@@ -285,76 +303,6 @@ std::string PathToWrite(HANDLE file, const std::string& path) {
   return result;
 }
 
-// The edit locks that this process holds, by name: a mutex is taken again
-// by the thread that holds it, and a second edit in this process must wait
-// as another process's would.
-std::vector<std::wstring>& LocksHeldHere() {
-  static std::vector<std::wstring> held;
-  return held;
-}
-
-// An edit lock: a named mutex, for the name of the file rather than the
-// file itself. A lock on the file (LockFileEx) would need a handle of it
-// held open, and Windows (with the classic rename) and Wine refuse to
-// replace a file that any handle holds open, even one that shares
-// everything: the edit could not publish its own result. The system
-// releases a mutex whose owner ends (it is then "abandoned"), so a killed
-// process holds nothing.
-class Win32FileLock final : public FileLock {
- public:
-  Win32FileLock(UniqueKernelHandle mutex, std::wstring name)
-      : mutex_(std::move(mutex)), name_(std::move(name)) {
-    LocksHeldHere().push_back(name_);
-  }
-  ~Win32FileLock() override {
-    ReleaseMutex(mutex_.get());
-    std::vector<std::wstring>& held = LocksHeldHere();
-    held.erase(std::find(held.begin(), held.end(), name_));
-  }
-  FileId file() const override { return id_; }
-  void set_file(FileId id) { id_ = id; }
-
- private:
-  UniqueKernelHandle mutex_;
-  std::wstring name_;
-  FileId id_;
-};
-
-// The name of the edit lock of an opened file: from its full path as the
-// system resolves it (links followed), in upper case as names compare, so
-// that every name of one file gives one lock. The path is hashed: a mutex's
-// name is limited in length, and takes no backslash. Global, so that edits
-// from other sessions (another user, a service) count as well.
-std::wstring EditLockName(HANDLE file, const std::string& path) {
-  std::wstring full;
-  DWORD n = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (n > 0) {
-    full.resize(n);
-    n = GetFinalPathNameByHandleW(file, full.data(), n, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    full.resize(n < full.size() ? n : 0);
-  }
-  if (full.empty()) {
-    char buffer[MAX_PATH];
-    const DWORD got = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-    const std::string ansi = got > 0 && got < sizeof buffer ? std::string(buffer, got) : path;
-    full.resize(ansi.size());
-    const int wide = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                         full.data(), static_cast<int>(full.size()));
-    full.resize(wide > 0 ? static_cast<std::size_t>(wide) : 0);
-  }
-  if (!full.empty()) {
-    LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()),
-                 full.data(), static_cast<int>(full.size()));
-  }
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (wchar_t c : full) {
-    hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
-  }
-  std::wstring name = L"Global\\cardferry-edit-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
-  return name;
-}
-
 // A disk file opened for reading, or why not. Readers may share; writers
 // may not, so the file cannot change while it is read.
 Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
@@ -378,6 +326,13 @@ Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
   *opened = std::move(file);
   return Status();
 }
+
+}  // namespace
+
+// Set by EnableEditLocks (edit_lock_win32.cc).
+EditLockFunction edit_lock = nullptr;
+
+namespace {
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -435,40 +390,11 @@ class Win32FileSystem final : public FileSystem {
     return Status();
   }
 
+  // The edit lock is cardferry's, not the four programs', which edit no
+  // file in place: its code comes in only with EnableEditLocks, so that the
+  // programs stay small.
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    EntryInfo info;
-    if (Status status = Inspect(path, &info); !status.ok()) return status;
-    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
-    std::wstring name;
-    {
-      UniqueFileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-      if (!file) return LastError();
-      name = EditLockName(file.get(), path);
-    }
-    const std::vector<std::wstring>& held = LocksHeldHere();
-    if (std::find(held.begin(), held.end(), name) != held.end()) {
-      return Status(FileError::kLocked);
-    }
-    UniqueKernelHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
-    if (!mutex) {
-      // Another user's lock of the same name, which this one may not open.
-      const DWORD error = GetLastError();
-      return error == ERROR_ACCESS_DENIED ? Status(FileError::kLocked, static_cast<long>(error))
-                                          : Win32Status(error);
-    }
-    const DWORD waited = WaitForSingleObject(mutex.get(), 0);
-    if (waited == WAIT_TIMEOUT) return Status(FileError::kLocked);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return LastError();
-    // The file the path names now that the lock is held: a safe write may
-    // have replaced the one looked at above.
-    auto taken = std::make_unique<Win32FileLock>(std::move(mutex), std::move(name));
-    if (Status status = Inspect(path, &info); !status.ok()) return status;
-    if (info.kind != EntryKind::kRegularFile) return Status(ErrorForKind(info.kind));
-    taken->set_file(info.id);
-    *lock = std::move(taken);
-    return Status();
+    return edit_lock ? edit_lock(*this, path, lock) : Status(FileError::kOther);
   }
 
   Status Inspect(const std::string& path, EntryInfo* info) override {
@@ -542,11 +468,11 @@ class Win32FileSystem final : public FileSystem {
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
 
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring temp_path = WidePath(folder + TempName(GetCurrentProcessId(), attempt));
+      WideText temp_path = WidePath(folder + TempName(GetCurrentProcessId(), attempt));
       // FILE_SHARE_DELETE lets the console control handler remove the file
       // while it is being written.
-      UniqueFileHandle temp(CreateFileW(temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, attributes, nullptr));
+      UniqueFileHandle temp(CreateFileW(temp_path.data(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, attributes, nullptr));
       if (temp) {
         *file =
             std::make_unique<Win32WritableFile>(std::move(temp), std::move(temp_path), file_path);

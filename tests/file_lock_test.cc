@@ -31,6 +31,9 @@ extern char** environ;
 namespace card_ferry {
 namespace {
 
+// The tests lock through the system's file system, as cardferry does.
+const bool kEditLocks = (EnableEditLocks(), true);
+
 using testing::MemoryFileSystem;
 using testing::ReadBytes;
 using testing::Step;

@@ -45,6 +45,7 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  card_ferry::EnableEditLocks();
   using namespace card_ferry;
   if (argc < 4) {
     std::fprintf(stderr, "usage: lock_holder PATH READY STOP [replace]\n");
