@@ -34,23 +34,14 @@ class DeleteCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
-    int first_block = 0;
-    std::string name;
-    std::vector<int> blocks;
-    const Refusal refusal = EditCardAt(
-        io.fs, card_, EditWait(io, card_), "the save was being deleted", [&](CardFile* card) {
-          const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
-          const CardSave* found = nullptr;
-          if (Refusal not_found = FindSave(check, save_, &found); !not_found.ok()) return not_found;
-          first_block = found->blocks[0];
-          name = found->file_name;
-          blocks = found->blocks;
-          return DeleteSave(&card->image, first_block);
-        });
+    CardSave save;
+    const Refusal refusal =
+        EditSaveAt(io.fs, card_, EditWait(io, card_), save_, NameMeans::kInUseFirst,
+                   "the save was being deleted", DeleteSave, &save);
     if (!refusal.ok()) return io.End(card_, refusal);
-    io.out << TerminalText(card_) << " block " << first_block << ": deleted \"" << name << "\" ("
-           << BlocksText(blocks) << "); 'cardferry restore " << ShellWord(card_) << " "
-           << first_block << "' brings it back" << std::endl;
+    io.out << TerminalText(card_) << " block " << save.blocks[0] << ": deleted \"" << save.file_name
+           << "\" (" << BlocksText(save.blocks) << "); 'cardferry restore " << ShellWord(card_)
+           << " " << save.blocks[0] << "' brings it back" << std::endl;
     return kExitSuccess;
   }
 

@@ -24,26 +24,14 @@ class RestoreCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
-    int first_block = 0;
-    std::string name;
-    std::vector<int> blocks;
-    const Refusal refusal = EditCardAt(
-        io.fs, card_, EditWait(io, card_), "the save was being brought back", [&](CardFile* card) {
-          const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
-          const CardSave* found = nullptr;
-          // A name means the deleted save of that name, though one in use has it.
-          if (Refusal not_found = FindSave(check, save_, &found, NameMeans::kDeletedFirst);
-              !not_found.ok()) {
-            return not_found;
-          }
-          first_block = found->blocks[0];
-          name = found->file_name;
-          blocks = found->blocks;
-          return RestoreSave(&card->image, first_block);
-        });
+    // A name means the deleted save of that name, though one in use has it.
+    CardSave save;
+    const Refusal refusal =
+        EditSaveAt(io.fs, card_, EditWait(io, card_), save_, NameMeans::kDeletedFirst,
+                   "the save was being brought back", RestoreSave, &save);
     if (!refusal.ok()) return io.End(card_, refusal);
-    io.out << TerminalText(card_) << " block " << first_block << ": restored \"" << name << "\" ("
-           << BlocksText(blocks) << ")" << std::endl;
+    io.out << TerminalText(card_) << " block " << save.blocks[0] << ": restored \""
+           << save.file_name << "\" (" << BlocksText(save.blocks) << ")" << std::endl;
     return kExitSuccess;
   }
 

@@ -72,4 +72,16 @@ Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::strin
   return Refusal();
 }
 
+Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
+                   const std::string& which, NameMeans means, const std::string& doing,
+                   SaveChange change, CardSave* found) {
+  return EditCardAt(fs, path, wait, doing, [&](CardFile* card) {
+    const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
+    const CardSave* save = nullptr;
+    if (Refusal refusal = FindSave(check, which, &save, means); !refusal.ok()) return refusal;
+    *found = *save;
+    return change(&card->image, save->blocks[0]);
+  });
+}
+
 }  // namespace card_ferry::cli

@@ -31,6 +31,15 @@ Refusal FindSave(const CardCheck& check, const std::string& text, const CardSave
 Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::string& which,
                        SingleSave* save, int* first_block);
 
+// An edit of one save of the card at path, under the card's lock
+// (EditCardAt): the save that which names (as FindSave takes it, with
+// means) is found on the card as it is read, and change is made to the
+// card's image at its first block. *found gets the save as it was found.
+using SaveChange = Refusal (*)(CardImage* card, int first_block);
+Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
+                   const std::string& which, NameMeans means, const std::string& doing,
+                   SaveChange change, CardSave* found);
+
 }  // namespace card_ferry::cli
 
 #endif  // CLI_SAVE_LOOKUP_H_
