@@ -10,7 +10,8 @@
 //   card_ferry_clear()                  forgets every file given so far
 //   card_ferry_add_file(name, size)     room for a file's bytes, which the
 //                                       caller fills; 0 when it is too large
-//   card_ferry_check(i)                 the report on file i (JSON)
+//   card_ferry_check(i)                 the report on file i (JSON), the icons in output
+//   card_ferry_check_text(i)            the same as cardferry check prints it (JSON string)
 //   card_ferry_formats()                the table of formats (JSON)
 //   card_ferry_convert(i, format)       file i converted (JSON; the bytes in output)
 //   card_ferry_export(i, block, mcs)    the save in that first block (JSON; bytes)
@@ -305,8 +306,7 @@ std::string ReportJson(const std::string& path, const CardFile& file, const Card
          "},\"saves\":" + saves + ",\"blocks\":{\"in_use\":" + std::to_string(check.used_blocks) +
          ",\"deleted\":" + std::to_string(check.deleted_blocks) +
          ",\"free\":" + std::to_string(check.free_blocks) + "},\"problems\":" +
-         ProblemsJson(file, check) + ",\"healthy\":" + Bool(healthy) +
-         ",\"check_text\":" + Quoted(cli::FormatCheckReport(path, file, check)) + "}";
+         ProblemsJson(file, check) + ",\"healthy\":" + Bool(healthy) + "}";
 }
 
 // ---- cardferry's commands in memory ----
@@ -386,11 +386,21 @@ EMSCRIPTEN_KEEPALIVE std::size_t card_ferry_text_size() { return text.size(); }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* card_ferry_output() { return output.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t card_ferry_output_size() { return output.size(); }
 
+// The reports as an array, of one card here, as the reports on several
+// cards are given.
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_check(int i) {
   if (!ValidIndex(i)) return Answer("null");
   const CardFile file = ReadCardFile(inputs[static_cast<std::size_t>(i)].bytes);
   const CardCheck check = CheckCard(file.image);
-  return Answer(ReportJson(inputs[static_cast<std::size_t>(i)].name, file, check));
+  return Answer("[" + ReportJson(inputs[static_cast<std::size_t>(i)].name, file, check) + "]");
+}
+
+// The report as cardferry check prints it, as a JSON string.
+EMSCRIPTEN_KEEPALIVE const char* card_ferry_check_text(int i) {
+  if (!ValidIndex(i)) return Answer("null");
+  const CardFile file = ReadCardFile(inputs[static_cast<std::size_t>(i)].bytes);
+  return Answer(Quoted(cli::FormatCheckReport(inputs[static_cast<std::size_t>(i)].name, file,
+                                              CheckCard(file.image))));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_formats() {
