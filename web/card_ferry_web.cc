@@ -61,6 +61,8 @@ Bytes output;      // the last answer's bytes
 class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, Bytes>& files() { return files_; }
+  // The name of the file published last; empty when none was.
+  const std::string& last_written() const { return last_written_; }
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
     const auto found = files_.find(path);
@@ -110,6 +112,7 @@ class MemoryFileSystem : public FileSystem {
         return Status(FileError::kExists);
       }
       fs_->files_[path_] = std::move(bytes_);
+      fs_->last_written_ = path_;
       return Status();
     }
     Status Discard() override { return Status(); }
@@ -121,6 +124,7 @@ class MemoryFileSystem : public FileSystem {
   };
 
   std::map<std::string, Bytes> files_;
+  std::string last_written_;
 };
 
 // ---- JSON ----
@@ -326,17 +330,13 @@ std::string CommandJson(bool worked, const std::ostringstream& out, const std::o
          ",\"err\":" + Quoted(err.str()) + ",\"name\":" + Quoted(worked ? written : "") + "}";
 }
 
-// The file the command wrote: the one whose name is new or whose bytes changed.
+// The file the command wrote, taken out of the file system as output.
 std::string TakeWritten(MemoryFileSystem& fs) {
-  for (auto& [name, bytes] : fs.files()) {
-    bool given = false;
-    for (const InputFile& input : inputs) given |= input.name == name && input.bytes == bytes;
-    if (!given) {
-      output = std::move(bytes);
-      return name;
-    }
-  }
-  return {};
+  const std::string name = fs.last_written();
+  const auto found = fs.files().find(name);
+  if (found == fs.files().end()) return {};
+  output = std::move(found->second);
+  return name;
 }
 
 const char* Answer(std::string json) {
