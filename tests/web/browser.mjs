@@ -1,12 +1,25 @@
 // Headless Chromium driven over its DevTools protocol from plain Node (its
-// WebSocket, --experimental-websocket on Node 20), and a local server for the
+// own WebSocket where it has one, else Debian's node-ws), and a local server for the
 // page: what the page's test (page_test.mjs) and its benchmark
 // (bench/web_page.mjs) share. Whatever is started here is ended by its
 // process id, within a bound of time.
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
+
+// Node 22 has a WebSocket of its own; before it, Debian's node-ws gives one.
+function webSocketClass() {
+  if (typeof WebSocket === "function") return WebSocket;
+  const require = createRequire(import.meta.url);
+  for (const name of ["ws", "/usr/share/nodejs/ws"]) {
+    try {
+      return require(name);
+    } catch { /* try the next */ }
+  }
+  throw new Error("this Node has no WebSocket: apt-get install node-ws");
+}
 
 const started = [];  // child processes, each the leader of a process group of its own
 
@@ -83,7 +96,7 @@ class DevTools {
     this.pending = new Map();
     this.listeners = new Set();
     socket.addEventListener("message", (event) => {
-      const message = JSON.parse(event.data);
+      const message = JSON.parse(event.data.toString());
       if (message.id !== undefined) {
         const waiting = this.pending.get(message.id);
         if (!waiting) return;
@@ -167,7 +180,8 @@ export async function startBrowser() {
     if (!lines) await sleep(100);
   }
   if (!lines) throw new Error("chromium did not open its DevTools port:\n" + output);
-  const socket = new WebSocket("ws://127.0.0.1:" + lines[0].trim() + lines[1].trim());
+  const Socket = webSocketClass();
+  const socket = new Socket("ws://127.0.0.1:" + lines[0].trim() + lines[1].trim());
   await new Promise((resolve, reject) => {
     socket.addEventListener("open", resolve, { once: true });
     socket.addEventListener("error", () => reject(new Error("no connection to chromium")),

@@ -6,7 +6,7 @@
 // No request may leave the page's own files. Then the page once more, opened
 // straight from its folder.
 //
-//   node --experimental-websocket tests/web/page_test.mjs PAGE_FOLDER CARDFERRY \
+//   node tests/web/page_test.mjs PAGE_FOLDER CARDFERRY \
 //        WRITE_CARD_FIXTURES WRITE_SAMPLE_CARD
 import fs from "node:fs";
 import os from "node:os";
