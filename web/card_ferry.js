@@ -217,6 +217,7 @@
   }
 
   function check(section, card) {
+    section.querySelector(".card-name").textContent = card.name;
     const refused = giveFiles([card]);
     if (refused) {
       showMessages(section, { err: refused + "\n" });

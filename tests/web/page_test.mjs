@@ -129,6 +129,16 @@ try {
         name + ": save " + expected[0]);
     });
   }
+  // A file larger than any card is refused before the module takes it in,
+  // and the page goes on working.
+  fs.writeFileSync(path.join(cards, "huge.bin"), Buffer.alloc(17 * 1024 * 1024, 0x4d));
+  await tab.chooseFiles("#open-card", [path.join(cards, "huge.bin")]);
+  await tab.until(`document.querySelectorAll("#cards .card").length === ${opened.length + 1}`);
+  const huge = await tab.evaluate(`document.querySelector("#card-${opened.length + 1} .refusal")?.textContent`);
+  expectTrue(/^cardferry: huge\.bin: .+\n$/.test(huge || ""), "huge.bin is refused: " + JSON.stringify(huge));
+  expectEqual(await tab.evaluate(`document.querySelectorAll("#card-${opened.length + 1} .saves tbody tr").length`),
+    0, "huge.bin: no saves shown");
+
   const sampleIcons = await tab.evaluate(
     `document.querySelectorAll("${sectionOf("sample.mcr")} .saves canvas").length`);
   expectEqual(sampleIcons, 3, "sample.mcr: an icon drawn for each save");
