@@ -89,6 +89,8 @@ try {
       const texts = (selector) => Array.from(s.querySelectorAll(selector), (e) => e.textContent);
       return {
         name: s.querySelector(".card-name").textContent,
+        summary: Object.fromEntries(Array.from(s.querySelectorAll(".summary dt"),
+          (dt) => [dt.textContent, dt.nextElementSibling.textContent])),
         checkText: s.querySelector(".check-text pre").textContent,
         notes: texts(".note"),
         warnings: texts(".problem"),
@@ -107,6 +109,12 @@ try {
     expectEqual(page.checkText, native.out, name + ": the report as cardferry check prints it");
     // The report's own fields, laid out by the page, against cardferry's lines.
     const lines = native.out.split("\n");
+    const [, kind, bytes] = /^[^\n]*?: (.*), (\d+) bytes?: /.exec(lines[0]) || [];
+    expectEqual([page.summary.Kind, page.summary.Size.split(" ")[0]], [kind, bytes],
+      name + ": the kind of card and its size");
+    expectEqual("  blocks: " + page.summary.Blocks, lines.find((l) => l.startsWith("  blocks: ")),
+      name + ": the blocks");
+    expectEqual(name + ": " + page.summary.Verdict, lines[lines.length - 2], name + ": the verdict");
     expectEqual(page.notes, lines.filter((l) => l.startsWith("  note: ")).map((l) => "Note: " + l.slice(8)),
       name + ": the notes");
     expectEqual(page.warnings,
@@ -142,6 +150,43 @@ try {
   const sampleIcons = await tab.evaluate(
     `document.querySelectorAll("${sectionOf("sample.mcr")} .saves canvas").length`);
   expectEqual(sampleIcons, 3, "sample.mcr: an icon drawn for each save");
+
+  // ---- A card dropped onto the page ----
+  await tab.send("Input.dispatchDragEvent", {
+    type: "dragEnter", x: 200, y: 200,
+    data: { items: [], files: [path.join(cards, "vgs.mem")], dragOperationsMask: 1 },
+  });
+  for (const type of ["dragOver", "drop"]) {
+    await tab.send("Input.dispatchDragEvent", {
+      type, x: 200, y: 200,
+      data: { items: [], files: [path.join(cards, "vgs.mem")], dragOperationsMask: 1 },
+    });
+  }
+  const dropped = opened.length + 2;
+  await tab.until(`document.querySelector("#card-${dropped} .check-text pre")?.textContent.length > 0`);
+  expectEqual(await tab.evaluate(`document.querySelector("#card-${dropped} .check-text pre").textContent`),
+    cardferryIn(cards, "check", "vgs.mem").out, "vgs.mem dropped onto the page: its report");
+
+  // ---- Convert from the keyboard: Tab from the choice to Convert, and Enter ----
+  {
+    const folder = nativeFolder("dexdrive.gme");
+    const native = cardferryIn(folder, "convert", "--to", "mcr", "dexdrive.gme");
+    await tab.evaluate(`document.querySelector("${sectionOf("dexdrive.gme")} .convert-to").focus()`);
+    const key = (type, k, code, keyCode) => tab.send("Input.dispatchKeyEvent",
+      { type, key: k, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+    await key("keyDown", "Tab", "Tab", 9);
+    await key("keyUp", "Tab", "Tab", 9);
+    expectEqual(await tab.evaluate(`document.activeElement.className`), "convert-button",
+      "Tab goes from the format to Convert");
+    await key("keyDown", "Enter", "Enter", 13);
+    await tab.send("Input.dispatchKeyEvent", { type: "char", text: "\r" });
+    await key("keyUp", "Enter", "Enter", 13);
+    const download = await caught.next();
+    expectEqual(download && download.name, "dexdrive.mcr", "Enter on Convert: the download's name");
+    expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, "dexdrive.mcr")),
+      "Enter on Convert: the bytes");
+    expectEqual(native.status, 0, "cardferry converts dexdrive.gme");
+  }
 
   // ---- Convert: every writable format, the download against cardferry's file ----
   async function convert(name, format) {
