@@ -49,13 +49,13 @@
     }
   }
 
-  // Gives the module these files ({name, bytes}), in order. A file too
+  // Gives the module these files ({name, size, bytes}), in order. A file too
   // large for any card is refused in cardferry's words, and then nothing
   // else is done.
   function giveFiles(files) {
     core._card_ferry_clear();
     for (const file of files) {
-      const at = withName(file.name, (name) => core._card_ferry_add_file(name, file.bytes.length));
+      const at = withName(file.name, (name) => core._card_ferry_add_file(name, file.size));
       if (at === 0) {
         return withName(file.name, (name) => json(core._card_ferry_too_large(name)));
       }
@@ -260,6 +260,7 @@
     if (!result.ok) return;
     // The card on the page is now the new one, as the file is for cardferry.
     card.bytes = outputBytes();
+    card.size = card.bytes.length;
     download(result.name, card.bytes);
     check(section, card);
   }
@@ -300,8 +301,14 @@
     timings.reports.push(performance.now() - chosenAt);
   }
 
+  // A file larger than the module takes is not read at all; giveFiles
+  // refuses it by its size.
   function readFile(file) {
-    return file.arrayBuffer().then((buffer) => ({ name: file.name, bytes: new Uint8Array(buffer) }));
+    if (file.size > core._card_ferry_largest_input()) {
+      return Promise.resolve({ name: file.name, size: file.size, bytes: null });
+    }
+    return file.arrayBuffer().then((buffer) =>
+      ({ name: file.name, size: buffer.byteLength, bytes: new Uint8Array(buffer) }));
   }
 
   async function openCards(fileList) {

@@ -10,6 +10,8 @@
 //   card_ferry_clear()                  forgets every file given so far
 //   card_ferry_add_file(name, size)     room for a file's bytes, which the
 //                                       caller fills; 0 when it is too large
+//   card_ferry_largest_input()          the largest size that it takes
+//   card_ferry_too_large(name)          why a file is too large (JSON string)
 //   card_ferry_check(i)                 the report on file i (JSON), the icons in output
 //   card_ferry_check_text(i)            the same as cardferry check prints it (JSON string)
 //   card_ferry_formats()                the table of formats (JSON)
@@ -375,6 +377,10 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* card_ferry_add_file(const char* name, std::si
   return inputs.back().bytes.data() ? inputs.back().bytes.data()
                                     : reinterpret_cast<std::uint8_t*>(&inputs.back());
 }
+
+// The largest file that card_ferry_add_file takes, so that the page need
+// not read a larger one at all.
+EMSCRIPTEN_KEEPALIVE std::size_t card_ferry_largest_input() { return kLargestInput; }
 
 // Why a file was not taken in, as cardferry words a file it cannot read.
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_too_large(const char* name) {
