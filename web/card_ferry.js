@@ -203,8 +203,9 @@
       for (const [label, mcs] of [[".mcs", true], ["raw", false]]) {
         const button = element("button", mcs ? "export-mcs" : "export-raw", "Export " + label);
         button.type = "button";
-        button.setAttribute("aria-label", "Export the save in block " + save.first_block +
-          " as " + (mcs ? "a .mcs file" : "a raw save"));
+        // The visible words first, then which save: the button is named as it reads.
+        button.setAttribute("aria-label", "Export " + label + ", the save in block " +
+          save.first_block);
         button.addEventListener("click", () => exportSave(section, card, save.first_block, mcs));
         exports.appendChild(button);
       }
