@@ -1,10 +1,11 @@
 // The page's way into the core: the functions that web/card_ferry.js calls
 // in the WebAssembly module. Bytes come in from the files the person chose
-// and go out as the bytes of a download; nothing here has a file system of
-// its own. The check's report is built from the check itself, as JSON; the
+// and go out as the bytes of a download; no file of the machine is ever
+// touched. The check's report is built from the check itself, as JSON; the
 // conversions, the export and the import are cardferry's own commands run on
-// a file system in memory that holds only the chosen files, so that the page
-// keeps cardferry's rules and says what cardferry says, word for word.
+// a file system in this module's memory that holds only the chosen files and
+// lasts for one call, so that the page keeps cardferry's rules and says what
+// cardferry says, word for word.
 //
 // The calls, all on one thread:
 //   card_ferry_clear()                  forgets every file given so far
