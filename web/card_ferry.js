@@ -295,7 +295,12 @@
       "Read only, so not offered: " + readOnly.join(" ");
     section.querySelector(".convert-button")
       .addEventListener("click", () => convert(section, card));
-    section.querySelector(".add-button").addEventListener("click", () => addSaves(section, card));
+    // Add saves waits for saves to add: with none, cardferry import does not run.
+    const addButton = section.querySelector(".add-button");
+    const addFiles = section.querySelector(".add-files");
+    addButton.disabled = true;
+    addFiles.addEventListener("change", () => { addButton.disabled = addFiles.files.length === 0; });
+    addButton.addEventListener("click", () => addSaves(section, card));
 
     cardsArea.appendChild(section);
     check(section, card);

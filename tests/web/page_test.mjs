@@ -249,6 +249,8 @@ try {
   }
 
   // ---- Add saves, and the refusals ----
+  expectEqual(await tab.evaluate(`document.querySelector("${sectionOf("raw.mcr")} .add-button").disabled`),
+    true, "Add saves waits for saves to be chosen");
   async function addSaves(name, files, replace = false) {
     await tab.chooseFiles(`${sectionOf(name)} .add-files`, files.map((f) => path.join(cards, f)));
     if (replace) await tab.click(`${sectionOf(name)} .add-replace`);
