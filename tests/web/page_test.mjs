@@ -150,6 +150,12 @@ try {
   const sampleIcons = await tab.evaluate(
     `document.querySelectorAll("${sectionOf("sample.mcr")} .saves canvas").length`);
   expectEqual(sampleIcons, 3, "sample.mcr: an icon drawn for each save");
+  // The icon of two frames takes turns: its pixels change while it is shown.
+  const iconPixels = `Array.from(document.querySelector("${sectionOf("sample.mcr")} tr[data-first-block='2'] canvas")
+    .getContext("2d").getImageData(0, 0, 16, 16).data).join()`;
+  const firstFrame = await tab.evaluate(iconPixels);
+  await tab.until(`${iconPixels} !== ${JSON.stringify(firstFrame)}`, 3000).then(
+    () => expectTrue(true, ""), () => expectTrue(false, "sample.mcr: the slime's icon of two frames is animated"));
 
   // ---- A card dropped onto the page ----
   await tab.send("Input.dispatchDragEvent", {
