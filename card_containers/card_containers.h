@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "card_conversion/card_image.h"
-#include "memory_card/card_check.h"  // the card's size and frames
+#include "memory_card/card_layout.h"
+#include "memory_card/refusal.h"
 
 namespace card_ferry {
 
@@ -71,8 +71,19 @@ struct ContainerFormat {
   std::string_view used_by;     // the emulators and devices that use files of this name
 };
 
+struct CardFile;  // card_file.h
+
+// How the header of a file of the container is made for the card image
+// that it will hold: its bytes in *header, or why this card cannot go in
+// it. source is the file the card was read from, or null.
+using HeaderMaker = Refusal (*)(const CardImage& image, const CardFile* source, Bytes* header);
+
+// What a file of the container says beyond its card, added to its notes.
+using NoteTaker = void (*)(CardFile* card);
+
 struct Container {
   ContainerId id;
+  std::string_view key;   // for scripts: "raw", "vgs", "dexdrive", "psp", "magazine"
   std::string_view name;  // "DexDrive": "a DexDrive card", "the DexDrive header"
   ConstSpan<ContainerFormat> formats;
   std::size_t header_size;
@@ -85,15 +96,28 @@ struct Container {
   // Empty when cardferry writes this container; otherwise why it cannot, as
   // a sentence for a person.
   std::string_view write_refusal;
+  // The header in front of the card; null for a container that has none or
+  // is never written.
+  HeaderMaker make_header;
+  // Notes on a file of the container; null when its header says nothing more.
+  NoteTaker add_notes;
 
   bool Writable() const { return write_refusal.empty(); }
 };
+
+// The containers' own headers and notes (card_file.cc).
+Refusal MakeVgsHeader(const CardImage& image, const CardFile* source, Bytes* header);
+Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes* header);
+void AddDexDriveNotes(CardFile* card);
+void AddPspCardNotes(CardFile* card);
 
 inline constexpr std::uint8_t kDexDriveMagic[] = {'1', '2', '3', '-', '4', '5',
                                                   '6', '-', 'S', 'T', 'D', 0};
 inline constexpr std::uint8_t kPlayStationMagazineMagic[] = {'P', 'S', 'V'};
 inline constexpr std::size_t kDexDriveHeaderSize = 0xF40;
 inline constexpr std::size_t kDexDriveCommentSize = 0x100;  // one per data block, 15 in all
+inline constexpr std::size_t kPspCardHeaderSize = 0x80;
+inline constexpr std::size_t kPlayStationMagazineHeaderSize = 0x100;
 
 // clang-format off
 inline constexpr ContainerFormat kRawFormats[] = {
@@ -127,27 +151,35 @@ inline constexpr ContainerFormat kPlayStationMagazineFormats[] = {
 // strings, one of them a signature over the card, but not the constant's
 // value. So it is known by its size and by the card behind the header.
 inline constexpr Container kContainers[] = {
-    {ContainerId::kRaw, "raw card image", kRawFormats, 0,
+    {ContainerId::kRaw, "raw", "raw card image", kRawFormats, 0,
      ConstSpan<std::uint8_t>(kCardMark.data(), kCardMark.size()),
-     Recognition::kMagic, false, ""},
-    {ContainerId::kVgs, "VGS", kVgsFormats, kVgsHeaderSize,
+     Recognition::kMagic, false, "", nullptr, nullptr},
+    {ContainerId::kVgs, "vgs", "VGS", kVgsFormats, kVgsHeaderSize,
      ConstSpan<std::uint8_t>(VgsHeader.data(), VgsHeader.size()),
-     Recognition::kWholeHeader, false, ""},
-    {ContainerId::kDexDrive, "DexDrive", kDexDriveFormats, kDexDriveHeaderSize, kDexDriveMagic,
-     Recognition::kMagic, true, ""},
-    {ContainerId::kPspCard, "PSP / PS Vita", kPspCardFormats, 128, {},
+     Recognition::kWholeHeader, false, "", MakeVgsHeader, nullptr},
+    {ContainerId::kDexDrive, "dexdrive", "DexDrive", kDexDriveFormats, kDexDriveHeaderSize, kDexDriveMagic,
+     Recognition::kMagic, true, "", MakeDexDriveHeader, AddDexDriveNotes},
+    {ContainerId::kPspCard, "psp", "PSP / PS Vita", kPspCardFormats, kPspCardHeaderSize, {},
      Recognition::kSizeAndCardMark, false,
-     "Writing a PSP card needs a signature that cardferry cannot make."},
-    {ContainerId::kPlayStationMagazine, "PlayStation Magazine", kPlayStationMagazineFormats, 256,
-     kPlayStationMagazineMagic, Recognition::kMagicAndCardMark, false,
+     "Writing a PSP card needs a signature that cardferry cannot make.", nullptr, AddPspCardNotes},
+    {ContainerId::kPlayStationMagazine, "magazine", "PlayStation Magazine", kPlayStationMagazineFormats,
+     kPlayStationMagazineHeaderSize, kPlayStationMagazineMagic, Recognition::kMagicAndCardMark,
+     false,
      "Writing a PlayStation Magazine card needs the rest of its 256-byte header, which is not "
-     "documented."},
+     "documented.", nullptr, nullptr},
 };
 // clang-format on
 
 // The largest header of any container: room reserved behind a card that is
 // read, so that wrapping it in any container needs no second buffer.
-inline constexpr std::size_t kLargestHeaderSize = kDexDriveHeaderSize;
+constexpr std::size_t LargestHeaderSize() {
+  std::size_t largest = 0;
+  for (const Container& container : kContainers) {
+    if (container.header_size > largest) largest = container.header_size;
+  }
+  return largest;
+}
+inline constexpr std::size_t kLargestHeaderSize = LargestHeaderSize();
 
 const Container& ContainerOf(ContainerId id);
 

@@ -1,8 +1,9 @@
 #include "card_containers/card_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "memory_card/card_text.h"
 
 namespace card_ferry {
 namespace {
@@ -24,29 +25,23 @@ constexpr std::size_t kDexDriveLinksOffset = 0x25;
 constexpr std::size_t kDexDriveLinkByte = 0x08;
 constexpr std::size_t kDexDriveCommentsOffset = 0x40;
 
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
-bool BytesAt(const CardImage& file, std::size_t offset, ConstSpan<std::uint8_t> bytes) {
+bool BytesAt(const Bytes& file, std::size_t offset, ConstSpan<std::uint8_t> bytes) {
   return file.size() >= offset && file.size() - offset >= bytes.size() &&
          std::equal(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-bool CardMarkAt(const CardImage& file, std::size_t offset) {
+bool CardMarkAt(const Bytes& file, std::size_t offset) {
   return BytesAt(file, offset, ConstSpan<std::uint8_t>(kCardMark.data(), kCardMark.size()));
 }
 
-std::string ByteCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+std::string ByteCount(std::size_t n) { return CountText(n, "byte", "bytes"); }
 
 // "a DexDrive card"; only for containers with a header.
 std::string CardName(const Container& container) {
   return "a " + std::string(container.name) + " card";
 }
 
-bool Fits(const Container& container, const CardImage& file) {
+bool Fits(const Container& container, const Bytes& file) {
   switch (container.recognition) {
     case Recognition::kMagic:
       return file.size() >= container.header_size && BytesAt(file, 0, container.magic);
@@ -61,20 +56,20 @@ bool Fits(const Container& container, const CardImage& file) {
   return false;
 }
 
-bool AllZero(const CardImage& file, std::size_t n) {
+bool AllZero(const Bytes& file, std::size_t n) {
   return file.size() >= n &&
          std::all_of(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n),
                      [](std::uint8_t b) { return b == 0; });
 }
 
-bool FitsWithZeroedHeader(const Container& container, const CardImage& file) {
+bool FitsWithZeroedHeader(const Container& container, const Bytes& file) {
   return container.accepts_zeroed_header && file.size() == container.header_size + kCardSize &&
          AllZero(file, container.header_size) && CardMarkAt(file, container.header_size);
 }
 
 // Moves the first header_size bytes of the file into the header; the rest
 // stays, in place, as the image.
-CardFile Split(const Container* container, CardImage file, std::size_t header_size) {
+CardFile Split(const Container* container, Bytes file, std::size_t header_size) {
   CardFile card;
   card.container = container;
   header_size = std::min(header_size, file.size());
@@ -89,43 +84,19 @@ CardFile Split(const Container* container, CardImage file, std::size_t header_si
 void AddNotes(CardFile& card, bool zeroed_header) {
   const Container& container = *card.container;
   if (zeroed_header) {
-    card.notes.push_back("The " + std::to_string(container.header_size) +
-                         "-byte header is all zeros, as in many save archives; the file is taken "
-                         "as " +
-                         CardName(container) + " by its size and the card after the header.");
+    card.notes.push_back({NoteKind::kZeroedHeader, 0,
+                          "The " + std::to_string(container.header_size) +
+                              "-byte header is all zeros, as in many save archives; the file is "
+                              "taken as " +
+                              CardName(container) + " by its size and the card after the header."});
     return;
   }
-  if (container.id == ContainerId::kPspCard) {
-    card.notes.push_back(
-        "The header's signature over the card is not checked: only the console can check it.");
-  }
-  if (container.id != ContainerId::kDexDrive) return;
-  if (card.image.size() >= kCardBlocks * kFrameSize) {
-    bool copies_match = true;
-    for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
-      const std::size_t at = frame * kFrameSize;
-      copies_match &=
-          card.header[kDexDriveStatesOffset + frame] == card.image[at] &&
-          card.header[kDexDriveLinksOffset + frame] == card.image[at + kDexDriveLinkByte];
-    }
-    if (!copies_match) {
-      card.notes.push_back(
-          "The header's copy of the directory differs from the card's own; a conversion to a "
-          "DexDrive card writes it anew.");
-    }
-  }
-  for (int block = 1; block <= kDataBlocks; ++block) {
-    const std::string comment = DexDriveComment(card, block);
-    if (!comment.empty()) {
-      card.notes.push_back("DexDrive comment on block " + std::to_string(block) + ": \"" + comment +
-                           "\".");
-    }
-  }
+  if (container.add_notes) container.add_notes(&card);
 }
 
 // Why a file that begins like the container is not one; empty when it does
 // not begin like it.
-std::string StartProblem(const Container& container, const CardImage& file) {
+std::string StartProblem(const Container& container, const Bytes& file) {
   const std::string header =
       std::to_string(container.header_size) + "-byte " + std::string(container.name) + " header";
   switch (container.recognition) {
@@ -142,7 +113,7 @@ std::string StartProblem(const Container& container, const CardImage& file) {
       const auto differs =
           std::mismatch(container.magic.begin(), container.magic.end(), file.begin()).first;
       return begins + ", but its header differs from the " + std::string(container.name) +
-             " header at byte " + Hex(static_cast<unsigned>(differs - container.magic.begin())) +
+             " header at byte " + Hex(static_cast<unsigned>(differs - container.magic.begin()), 2) +
              ", so it is not taken as one.";
     }
     case Recognition::kMagic:
@@ -163,7 +134,7 @@ std::string StartProblem(const Container& container, const CardImage& file) {
 
 // Why a file with a card where the container's header would end is not
 // one of the container.
-std::string CardAfterHeaderProblem(const Container& container, const CardImage& file) {
+std::string CardAfterHeaderProblem(const Container& container, const Bytes& file) {
   std::string why;
   switch (container.recognition) {
     case Recognition::kWholeHeader:
@@ -187,29 +158,9 @@ std::string CardAfterHeaderProblem(const Container& container, const CardImage& 
          " does, but " + why + ", so it is not taken as one.";
 }
 
-CardImage DexDriveHeader(const CardImage& image, const CardFile* source) {
-  CardImage header(kDexDriveHeaderSize, 0x00);
-  std::copy(std::begin(kDexDriveMagic), std::end(kDexDriveMagic), header.begin());
-  // 00Ch to 00Fh and 035h to 03Fh stay zero: the documentation knows them
-  // as "usually zero", and no reader is known to need anything else there.
-  std::copy(std::begin(kDexDriveFixed), std::end(kDexDriveFixed),
-            header.begin() + kDexDriveFixedOffset);
-  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
-    const std::size_t at = frame * kFrameSize;
-    header[kDexDriveStatesOffset + frame] = image[at];
-    header[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
-  }
-  if (source && source->container && source->container->id == ContainerId::kDexDrive &&
-      source->header.size() == kDexDriveHeaderSize) {
-    std::copy(source->header.begin() + kDexDriveCommentsOffset, source->header.end(),
-              header.begin() + kDexDriveCommentsOffset);
-  }
-  return header;
-}
-
 }  // namespace
 
-const Container* FindContainer(const CardImage& file) {
+const Container* FindContainer(const Bytes& file) {
   for (const Container& container : kContainers) {
     if (Fits(container, file)) return &container;
   }
@@ -219,7 +170,7 @@ const Container* FindContainer(const CardImage& file) {
   return nullptr;
 }
 
-CardFile ReadCardFile(CardImage file) {
+CardFile SplitCardFile(Bytes file) {
   if (const Container* container = FindContainer(file)) {
     const bool zeroed_header = !Fits(*container, file);
     CardFile card = Split(container, std::move(file), container->header_size);
@@ -248,32 +199,97 @@ CardFile ReadCardFile(CardImage file) {
   return Split(nullptr, std::move(file), 0);
 }
 
-std::string WriteRefusal(const Container& container, const CardImage& image) {
-  if (!container.Writable()) return std::string(container.write_refusal);
-  if (container.id == ContainerId::kDexDrive && image.size() != kCardSize) {
-    return "A DexDrive file holds one whole card of " + std::to_string(kCardSize) +
-           " bytes, and this card is " + ByteCount(image.size()) + ".";
+Refusal WrapCard(const Container& container, CardImage image, const CardFile* source, Bytes* file) {
+  if (!container.Writable()) {
+    Refusal refusal(RefusalKind::kContainerNotWritable);
+    refusal.text = std::string(container.write_refusal);
+    return refusal;
   }
-  return "";
+  if (container.make_header) {
+    Bytes header;
+    if (Refusal refusal = container.make_header(image, source, &header); !refusal.ok()) {
+      return refusal;
+    }
+    // In front of the card without a second buffer when it has the room.
+    image.insert(image.begin(), header.begin(), header.end());
+  }
+  *file = std::move(image);
+  return Refusal();
 }
 
-CardImage WrapCard(const Container& container, CardImage image, const CardFile* source) {
-  if (!WriteRefusal(container, image).empty()) return {};
-  switch (container.id) {
-    case ContainerId::kRaw:
-      return image;
-    case ContainerId::kVgs:
-      return AddVgsHeader(std::move(image));
-    case ContainerId::kDexDrive: {
-      const CardImage header = DexDriveHeader(image, source);
-      image.insert(image.begin(), header.begin(), header.end());
-      return image;
-    }
-    case ContainerId::kPspCard:
-    case ContainerId::kPlayStationMagazine:
-      break;  // refused above
+Refusal MakeVgsHeader(const CardImage&, const CardFile*, Bytes* header) {
+  header->assign(VgsHeader.begin(), VgsHeader.end());
+  return Refusal();
+}
+
+Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes* made) {
+  if (image.size() != kCardSize) {
+    Refusal refusal(RefusalKind::kDexDriveNeedsWholeCard);
+    refusal.size = image.size();
+    return refusal;
   }
-  return {};
+  Bytes header(kDexDriveHeaderSize, 0x00);
+  std::copy(std::begin(kDexDriveMagic), std::end(kDexDriveMagic), header.begin());
+  // 00Ch to 00Fh and 035h to 03Fh stay zero: the documentation knows them
+  // as "usually zero", and no reader is known to need anything else there.
+  std::copy(std::begin(kDexDriveFixed), std::end(kDexDriveFixed),
+            header.begin() + kDexDriveFixedOffset);
+  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
+    const std::size_t at = frame * kFrameSize;
+    header[kDexDriveStatesOffset + frame] = image[at];
+    header[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
+  }
+  if (source && source->container && source->container->id == ContainerId::kDexDrive &&
+      source->header.size() == kDexDriveHeaderSize) {
+    std::copy(source->header.begin() + kDexDriveCommentsOffset, source->header.end(),
+              header.begin() + kDexDriveCommentsOffset);
+  }
+  *made = std::move(header);
+  return Refusal();
+}
+
+void AddPspCardNotes(CardFile* card) {
+  card->notes.push_back(
+      {NoteKind::kSignatureNotChecked, 0,
+       "The header's signature over the card is not checked: only the console can check it."});
+}
+
+void AddDexDriveNotes(CardFile* card) {
+  if (card->image.size() >= kCardBlocks * kFrameSize) {
+    bool copies_match = true;
+    for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
+      const std::size_t at = frame * kFrameSize;
+      copies_match &=
+          card->header[kDexDriveStatesOffset + frame] == card->image[at] &&
+          card->header[kDexDriveLinksOffset + frame] == card->image[at + kDexDriveLinkByte];
+    }
+    if (!copies_match) {
+      card->notes.push_back(
+          {NoteKind::kDirectoryCopyDiffers, 0,
+           "The header's copy of the directory differs from the card's own; a conversion to a "
+           "DexDrive card writes it anew."});
+    }
+  }
+  for (int block = 1; block <= kDataBlocks; ++block) {
+    const std::string comment = DexDriveComment(*card, block);
+    if (!comment.empty()) {
+      card->notes.push_back(
+          {NoteKind::kComment, block,
+           "DexDrive comment on block " + std::to_string(block) + ": \"" + comment + "\"."});
+    }
+  }
+}
+
+void ClearDexDriveComment(CardFile* card, int block) {
+  if (!card->container || card->container->id != ContainerId::kDexDrive ||
+      card->header.size() != kDexDriveHeaderSize || block < 1 || block > kDataBlocks) {
+    return;
+  }
+  const auto comment =
+      card->header.begin() +
+      static_cast<std::ptrdiff_t>(kDexDriveCommentsOffset +
+                                  static_cast<std::size_t>(block - 1) * kDexDriveCommentSize);
+  std::fill(comment, comment + static_cast<std::ptrdiff_t>(kDexDriveCommentSize), 0);
 }
 
 std::string DexDriveComment(const CardFile& file, int block) {

@@ -10,9 +10,23 @@
 #include <vector>
 
 #include "card_containers/card_containers.h"
-#include "card_conversion/card_image.h"
+#include "memory_card/refusal.h"
 
 namespace card_ferry {
+
+// Something worth telling about a file's header, and not wrong.
+enum class NoteKind {
+  kZeroedHeader,          // a header of zeros, taken by the file's size
+  kSignatureNotChecked,   // a signature only the console can check
+  kDirectoryCopyDiffers,  // the DexDrive header's copy of the directory is stale
+  kComment,               // a DexDrive comment on a block
+};
+
+struct ContainerNote {
+  NoteKind kind;
+  int block;         // the data block it concerns; 0 for none
+  std::string text;  // one sentence for a person
+};
 
 // One card file taken apart. The image is a value of its own: the caller
 // may move it out, and what is left still says where it came from.
@@ -22,39 +36,40 @@ struct CardFile {
   // The bytes in front of the image: the container's header, empty for a
   // raw card. For a file of no known container, the header of the container
   // that it looks like, when a card follows where that header would end.
-  CardImage header;
+  Bytes header;
   // Every byte after the header, whatever its length.
   CardImage image;
-  // Worth telling and not wrong, one sentence each: a DexDrive header of
-  // zeros, a signature that is not checked, DexDrive comments.
-  std::vector<std::string> notes;
+  // Worth telling and not wrong: a DexDrive header of zeros, a signature
+  // that is not checked, DexDrive comments.
+  std::vector<ContainerNote> notes;
   // Why a file that looks like a container is not taken as one, one
   // sentence each. Only for a file of no known container.
   std::vector<std::string> problems;
 };
 
 // The container that the bytes of a file are taken as, the one that
-// ReadCardFile finds; null when they are none that cardferry knows.
-const Container* FindContainer(const CardImage& file);
+// SplitCardFile finds; null when they are none that cardferry knows.
+const Container* FindContainer(const Bytes& file);
 
-// Takes the bytes of a card file apart. Takes them by value and strips the
-// header in place, so that a caller who moves the file in keeps one copy of
-// the card, with the file's spare capacity behind it.
-CardFile ReadCardFile(CardImage file);
+// Splits the bytes of a card file into its container, header and card
+// image. Takes them by value and strips the header in place, so that a
+// caller who moves the file in keeps one copy of the card, with the file's
+// spare capacity behind it.
+CardFile SplitCardFile(Bytes file);
 
-// Why the image cannot be written in the container, as a sentence; empty
-// when it can. A container that needs a console's key is never written, and
-// a DexDrive file only holds a whole card.
-std::string WriteRefusal(const Container& container, const CardImage& image);
-
-// The bytes of a file of the container holding the image. Only when
-// WriteRefusal is empty. A DexDrive header is made from the image (its
-// copies of the directory frames' first bytes) and keeps the comments of
-// source when source is a DexDrive file; only source's container and header
-// are read, so its image may have been moved out, and source may be null.
-// When the image has spare capacity for the header, it goes in front
+// The bytes of a file of the container holding the image, in *file; or why
+// not: a container that needs a console's key is never written, and the
+// container's own header may refuse the card (a DexDrive file only holds a
+// whole card). source is the file the card was read from (only its
+// container and header are read, so its image may have been moved out), or
+// null. When the image has spare capacity for the header, it goes in front
 // without a second buffer.
-CardImage WrapCard(const Container& container, CardImage image, const CardFile* source = nullptr);
+Refusal WrapCard(const Container& container, CardImage image, const CardFile* source, Bytes* file);
+
+// Empties the DexDrive comment of a data block (1 to 15), so that a save put
+// there does not take on the comment of the one before it. Nothing for a
+// file of any other container.
+void ClearDexDriveComment(CardFile* card, int block);
 
 // The DexDrive comment of a data block (1 to 15) up to its first NUL; empty
 // when the file is no DexDrive file or the comment is empty.

@@ -6,39 +6,53 @@
 #include "card_containers/card_file.h"
 
 namespace card_ferry {
+namespace {
 
-ConvertedCard ConvertCardFile(std::string_view source_path, CardImage file,
-                              const FormatChoice& target) {
-  ConvertedCard converted;
-  CardFile card = ReadCardFile(std::move(file));
-  if (!card.container) {
-    converted.error = "File is in a wrong format.";
-    return converted;
+std::string ProposedPath(std::string_view source_path, const ContainerFormat* source_format,
+                         const ContainerFormat& target) {
+  std::string path(
+      source_format ? source_path.substr(0, source_path.size() - source_format->short_name.size())
+                    : std::string(source_path) + ".");
+  return path + std::string(target.short_name);
+}
+
+}  // namespace
+
+Refusal ConvertCardFile(std::string_view source_path, Bytes file, const FormatChoice& target,
+                        ConvertedCard* converted) {
+  CardFile card = SplitCardFile(std::move(file));
+  if (!card.container) return Refusal(RefusalKind::kWrongFormat);
+  if (card.image.empty()) {
+    // A header alone: there is no card to convert, whatever the target.
+    Refusal refusal(RefusalKind::kNoCardBehindHeader);
+    refusal.size = card.header.size();
+    refusal.text = std::string(card.container->name);
+    return refusal;
   }
-  converted.error = WriteRefusal(*target.container, card.image);
-  if (!converted.error.empty()) return converted;
 
   const ContainerFormat* source_format = FormatOfPath(*card.container, source_path);
-  converted.proposed_path = ProposeTargetPath(source_path, *card.container, *target.format);
-  converted.bytes = WrapCard(*target.container, std::move(card.image), &card);
+  ConvertedCard result;
+  result.proposed_path = ProposedPath(source_path, source_format, *target.format);
+  if (Refusal refusal = WrapCard(*target.container, std::move(card.image), &card, &result.bytes);
+      !refusal.ok()) {
+    return refusal;
+  }
   // The same name and the same bytes: nothing to do. A file whose header
   // the conversion writes anew (a DexDrive header of zeros) is converted.
-  const bool same_bytes =
-      converted.bytes.size() >= card.header.size() &&
-      std::equal(card.header.begin(), card.header.end(), converted.bytes.begin());
+  const bool same_bytes = result.bytes.size() >= card.header.size() &&
+                          std::equal(card.header.begin(), card.header.end(), result.bytes.begin());
   if (card.container == target.container && source_format == target.format && same_bytes) {
-    converted = {};
-    converted.error = "File is already in the " + std::string(target.format->name) + " format.";
+    Refusal refusal(RefusalKind::kAlreadyInFormat);
+    refusal.text = std::string(target.format->name);
+    return refusal;
   }
-  return converted;
+  *converted = std::move(result);
+  return Refusal();
 }
 
 std::string ProposeTargetPath(std::string_view source_path, const Container& source,
                               const ContainerFormat& target) {
-  const ContainerFormat* format = FormatOfPath(source, source_path);
-  std::string path(format ? source_path.substr(0, source_path.size() - format->short_name.size())
-                          : std::string(source_path) + ".");
-  return path + std::string(target.short_name);
+  return ProposedPath(source_path, FormatOfPath(source, source_path), target);
 }
 
 }  // namespace card_ferry

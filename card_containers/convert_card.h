@@ -7,24 +7,24 @@
 #include <string_view>
 
 #include "card_containers/card_containers.h"
-#include "card_conversion/card_image.h"
+#include "memory_card/refusal.h"
 
 namespace card_ferry {
 
 struct ConvertedCard {
-  std::string error;          // why it cannot be converted, as a sentence; empty when it can
-  CardImage bytes;            // the new file's bytes
+  Bytes bytes;                // the new file's bytes
   std::string proposed_path;  // where it goes beside its source
 };
 
-// Converts the bytes of the card file at source_path to the target format.
-// Refused: a file of no known container ("File is in a wrong format."), a
-// target that cannot be written, and a file that the conversion would not
-// change ("File is already in the ... format."). Takes the file by value:
-// with kLargestHeaderSize bytes of spare capacity behind it, the card is
-// never copied.
-ConvertedCard ConvertCardFile(std::string_view source_path, CardImage file,
-                              const FormatChoice& target);
+// Converts the bytes of the card file at source_path to the target format,
+// into *converted. Refused: a file of no known container (kWrongFormat), a
+// header with no card behind it (kNoCardBehindHeader), a target that cannot
+// hold the card (WrapCard's refusals), and a file that the conversion would
+// not change (kAlreadyInFormat). Takes the file by value: with
+// kLargestHeaderSize bytes of spare capacity behind it, the card is never
+// copied.
+Refusal ConvertCardFile(std::string_view source_path, Bytes file, const FormatChoice& target,
+                        ConvertedCard* converted);
 
 // Where a file converted from source_path goes: a path whose extension is
 // one of the source container's formats (in any letter case) gets the

@@ -1,6 +1,6 @@
-// The cardferry command line: its options, its two commands and its exit
-// status, apart from the platform's entry point so that it runs the same on
-// Linux and Windows.
+// The cardferry command line: its commands (cli/commands.cc), their options
+// and the exit status, apart from the platform's entry point so that it
+// runs the same on Linux and Windows.
 #ifndef CLI_CARDFERRY_APP_H_
 #define CLI_CARDFERRY_APP_H_
 
@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "platform/file_system.h"
 
 namespace card_ferry::cli {
-
-inline constexpr int kExitSuccess = 0;  // every file worked
-inline constexpr int kExitFailure = 1;  // at least one file did not
-inline constexpr int kExitUsage = 2;    // the command line was wrong; nothing was done
 
 // Runs cardferry with args (args[0] is the program's name) and gives its
 // exit status. Paths in args are in the file system's encoding (UTF-8 on

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "cli/cardferry_app.h"
+#include "platform/file_system.h"
 
 #ifdef _WIN32
 #include <windows.h>

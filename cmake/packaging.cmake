@@ -34,9 +34,10 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "cardferry converts memory-card files of PlayStation emulators between the\n\
-bleem! (.mcd), ePSXe / PSEmu Pro (.mcr) and VGS (.mem) formats, and checks a\n\
-card's directory, saves and checksums.")
+      "cardferry converts memory-card files of PlayStation emulators and devices\n\
+between their formats (raw cards such as .mcr, .mcd and .srm, VGS .mem,\n\
+DexDrive .gme, and more), checks a card's directory, saves and checksums,\n\
+writes the saves' icons, and moves single saves between cards.")
   # The libraries' versions come from the built program (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_STRIP_FILES ON)

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "card_conversion/convert_command.h"
-#include "platform/unique_handle.h"
 #include "converter_window/button_layout.h"
 #include "converter_window/control_ids.h"
 #include "converter_window/file_dialogs.h"
 #include "converter_window/gif_image.h"
 #include "converter_window/picture_scale.h"
+#include "platform/unique_handle.h"
 
 namespace card_ferry {
 namespace {
@@ -127,7 +127,7 @@ class ConverterWindow final : public ConverterHost {
   void Browse() override { btnSource_Click(); }
   std::string SaveDialog(const std::string& filter, const std::string& title,
                          const std::string& init_dir, const std::string& default_filename) override;
-  void ShowWrongFormat() override { ShowMessage("File is in a wrong format.", MB_ICONINFORMATION); }
+  void ShowWrongFormat() override { ShowMessage(kWrongFormatMessage, MB_ICONINFORMATION); }
   void ShowReadFailed() override { ShowMessage("File could not be read.", MB_ICONWARNING); }
   void ShowWriteFailed() override { ShowMessage("File could not be written.", MB_ICONWARNING); }
 

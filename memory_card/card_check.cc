@@ -3,31 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "memory_card/card_text.h"
 #include "memory_card/directory_frame.h"
 
 namespace card_ferry {
 namespace {
 
-constexpr int kDirectoryFrames = kDataBlocks;  // frames 1 to 15, one per data block
-constexpr int kFirstBrokenSectorFrame = 16;
-constexpr int kBrokenSectorFrames = 20;                                     // frames 16 to 35
-constexpr int kFramesPerBlock = static_cast<int>(kBlockSize / kFrameSize);  // 64
-constexpr int kCardFrames = kCardBlocks * kFramesPerBlock;                  // 1024
+constexpr int kDirectoryFrames = kDataBlocks;               // frames 1 to 15, one per data block
+constexpr int kCardFrames = kCardBlocks * kFramesPerBlock;  // 1024
 constexpr std::uint32_t kNoBrokenSector = 0xFFFFFFFF;
-
-std::string Hex(unsigned value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
-  return text;
-}
-
-std::string BlockName(int block) { return "block " + std::to_string(block); }
-
-std::string SaveName(int first_block) { return "the save in " + BlockName(first_block); }
-
-bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 // The card image inside the file, frame by frame. Frames beyond the end of
 // a short image are simply not there.
@@ -69,26 +53,6 @@ bool Is(std::uint8_t state, BlockState expected) {
   return state == static_cast<std::uint8_t>(expected);
 }
 
-std::string StateText(std::uint8_t state) {
-  switch (static_cast<BlockState>(state)) {
-    case BlockState::kFree:
-      return "free";
-    case BlockState::kFirst:
-      return "the first block of a save";
-    case BlockState::kMiddle:
-      return "a middle block of a save";
-    case BlockState::kLast:
-      return "the last block of a save";
-    case BlockState::kDeletedFirst:
-    case BlockState::kDeletedMiddle:
-    case BlockState::kDeletedLast:
-      return "deleted";
-    case BlockState::kUnusable:
-      return "unusable";
-  }
-  return "in the unknown state " + Hex(state, 2);
-}
-
 struct NameFlags {
   bool terminated = true;
   bool printable = true;
@@ -97,7 +61,8 @@ struct NameFlags {
 // Walks the card once, front to back, and writes down what it finds.
 class Checker {
  public:
-  explicit Checker(const CardImage& image) : image_(image), card_(image.data(), image.size()) {}
+  Checker(const CardImage& image, CheckDepth depth)
+      : image_(image), card_(image.data(), image.size()), depth_(depth) {}
 
   CardCheck Run() {
     result_.image_size = image_.size();
@@ -112,63 +77,42 @@ class Checker {
   }
 
  private:
-  // Every warning is a sentence of its own, so it starts with a capital.
-  void Warn(CardProblem problem, int block, std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-      text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    }
-    result_.warnings.push_back({problem, block, std::move(text)});
+  CardWarning& Warn(CardProblem problem, int block, int save = 0) {
+    CardWarning& warning = result_.warnings.emplace_back();
+    warning.problem = problem;
+    warning.block = block;
+    warning.save = save;
+    return warning;
   }
 
   void CheckSize() {
-    const std::size_t size = result_.image_size;
-    if (size == kCardSize) return;
-    const std::string card = "The card";
-    if (size < kCardSize) {
-      const std::size_t blocks = size / kBlockSize;
-      Warn(CardProblem::kNotWholeCard, -1,
-           card + " is " + std::to_string(size) + " bytes, shorter than a whole card of " +
-               std::to_string(kCardSize) + " bytes: " +
-               (blocks == 0 ? std::string("not even its header block is whole.")
-                            : "only " + std::to_string(blocks) + " of its " +
-                                  std::to_string(kCardBlocks) + " blocks are there."));
-    } else {
-      Warn(CardProblem::kNotWholeCard, -1,
-           card + " is " + std::to_string(size) + " bytes, " + std::to_string(size - kCardSize) +
-               " more than a whole card of " + std::to_string(kCardSize) +
-               " bytes; the bytes after the card are not read.");
-    }
+    if (result_.image_size == kCardSize) return;
+    Warn(CardProblem::kNotWholeCard, -1).found = result_.image_size;
   }
 
   // Checks a header-block frame's checksum; false when it is wrong.
-  bool ChecksumRight(int frame, const std::string& what) {
+  bool ChecksumRight(int frame) {
     const std::uint8_t* bytes = card_.Frame(frame);
     if (XorOf(bytes, kFrameSize) == 0) return true;
-    Warn(CardProblem::kBadChecksum, frame,
-         what + " has a wrong checksum: its last byte is " + Hex(bytes[kFrameSize - 1], 2) +
-             ", the frame's other bytes need " + Hex(XorOf(bytes, kFrameSize - 1), 2) + ".");
+    CardWarning& warning = Warn(CardProblem::kBadChecksum, frame);
+    warning.found = bytes[kFrameSize - 1];
+    warning.expected = XorOf(bytes, kFrameSize - 1);
     return false;
   }
 
   void CheckHeaderFrame() {
     const bool has_mark = HasCardSignature(image_);
-    if (!has_mark) {
-      Warn(CardProblem::kMissingCardFrame, 0,
-           "The card does not begin with \"MC\", the mark of a formatted card: it is not a "
-           "card image, or its header frame is damaged.");
-    }
+    if (!has_mark) Warn(CardProblem::kMissingCardFrame, 0);
     if (!card_.HasFrame(0)) return;
     if (has_mark) {
       const std::uint8_t* frame = card_.Frame(0);
       const auto stray =
           std::count_if(frame + 2, frame + kFrameSize - 1, [](std::uint8_t b) { return b != 0; });
       if (stray > 0) {
-        Warn(CardProblem::kHeaderFrameNotBlank, 0,
-             "The header frame holds " + std::to_string(stray) +
-                 " non-zero bytes after \"MC\" where a formatted card has zeros.");
+        Warn(CardProblem::kHeaderFrameNotBlank, 0).found = static_cast<std::uint64_t>(stray);
       }
     }
-    ChecksumRight(0, "The header frame");
+    ChecksumRight(0);
   }
 
   void ReadDirectory() {
@@ -176,9 +120,7 @@ class Checker {
       if (!card_.HasFrame(block)) break;
       ++result_.directory_frames;
       entries_[block] = ReadEntry(card_.Frame(block));
-      if (!ChecksumRight(block, "The directory frame of " + BlockName(block))) {
-        ++result_.bad_directory_checksums;
-      }
+      if (!ChecksumRight(block)) ++result_.bad_directory_checksums;
     }
   }
 
@@ -201,13 +143,10 @@ class Checker {
           ++result_.used_blocks;
           continue;
         case BlockState::kUnusable:
-          Warn(CardProblem::kUnusableBlock, block,
-               "The directory marks " + BlockName(block) + " as unusable.");
+          Warn(CardProblem::kUnusableBlock, block);
           continue;
       }
-      Warn(CardProblem::kUnknownBlockState, block,
-           "The directory frame of " + BlockName(block) + " has the unknown state " +
-               Hex(entry.state, 2) + ".");
+      Warn(CardProblem::kUnknownBlockState, block).found = entry.state;
     }
   }
 
@@ -231,8 +170,18 @@ class Checker {
     save.declared_size = entries_[first_block].size;
     *name_flags = ReadName(entries_[first_block].name, save);
     const int title_frame = first_block * kFramesPerBlock;
-    if (card_.HasFrame(title_frame)) save.title_frame = ReadTitleFrame(card_.Frame(title_frame));
+    if (depth_ == CheckDepth::kWhole && card_.HasFrame(title_frame)) {
+      save.title_frame = ReadTitleFrame(card_.Frame(title_frame));
+    }
     return save;
+  }
+
+  // A link that leads from block to a block of the save that begins in first.
+  CardWarning& WarnLink(CardProblem problem, int block, int first, std::uint16_t link) {
+    CardWarning& warning = Warn(problem, block, first);
+    warning.found = link;
+    if (link < kDirectoryFrames) warning.other_block = link + 1;
+    return warning;
   }
 
   void FollowSave(int first_block) {
@@ -240,16 +189,13 @@ class Checker {
     NameFlags name_flags;
     CardSave& save = StartSave(first_block, false, &name_flags);
     owner_[first_block] = save_index;
-    const std::string name = SaveName(first_block);
     bool chain_intact = false;
     int current = first_block;
     for (;;) {
       const DirectoryEntry& entry = entries_[current];
       if (current != first_block && Is(entry.state, BlockState::kLast)) {
         if (entry.next != kNoNextBlock) {
-          Warn(CardProblem::kBadLink, current,
-               BlockName(current) + " is marked as the last block of " + name +
-                   " but links on to " + LinkText(entry.next) + ".");
+          WarnLink(CardProblem::kLastBlockLinksOn, current, first_block, entry.next);
         } else {
           chain_intact = true;
         }
@@ -259,43 +205,32 @@ class Checker {
         if (current == first_block) {
           chain_intact = true;  // a save of one block
         } else {
-          Warn(CardProblem::kChainEndsEarly, current,
-               name + " ends at " + BlockName(current) +
-                   ", which is marked as a middle block, not as the last.");
+          Warn(CardProblem::kChainEndsEarly, current, first_block);
         }
         break;
       }
       if (entry.next >= kDirectoryFrames) {
-        Warn(CardProblem::kBadLink, current,
-             LinkSource(current, first_block) + " links to " + Hex(entry.next, 4) +
-                 ", which names no block; the save is cut short there.");
+        WarnLink(CardProblem::kLinkToNoBlock, current, first_block, entry.next);
         break;
       }
       const int next = entry.next + 1;
       if (!entries_[next].present) {
-        Warn(CardProblem::kBadLink, current,
-             LinkSource(current, first_block) + " links to " + BlockName(next) +
-                 ", which is beyond the end of the card.");
+        WarnLink(CardProblem::kLinkBeyondCard, current, first_block, entry.next);
         break;
       }
       if (std::find(save.blocks.begin(), save.blocks.end(), next) != save.blocks.end()) {
-        Warn(CardProblem::kLinkLoop, current,
-             name + " links from " + BlockName(current) + " back to " + BlockName(next) +
-                 ": its chain runs in a loop.");
+        WarnLink(CardProblem::kLinkLoop, current, first_block, entry.next);
         break;
       }
       if (owner_[next] >= 0) {
-        Warn(CardProblem::kSharedBlock, next,
-             BlockName(next) + " is linked into both " +
-                 SaveName(result_.saves[static_cast<std::size_t>(owner_[next])].blocks[0]) +
-                 " and " + name + ".");
+        Warn(CardProblem::kSharedBlock, next, first_block).other_block =
+            result_.saves[static_cast<std::size_t>(owner_[next])].blocks[0];
         break;
       }
       const std::uint8_t next_state = entries_[next].state;
       if (!Is(next_state, BlockState::kMiddle) && !Is(next_state, BlockState::kLast)) {
-        Warn(CardProblem::kBadLink, current,
-             LinkSource(current, first_block) + " links to " + BlockName(next) + ", which is " +
-                 StateText(next_state) + ".");
+        WarnLink(CardProblem::kLinkToWrongBlock, current, first_block, entry.next).expected =
+            next_state;
         break;
       }
       save.blocks.push_back(next);
@@ -304,8 +239,10 @@ class Checker {
     }
     CheckDeclaredSize(save, chain_intact);
     save.complete = chain_intact && save.declared_size == save.blocks.size() * kBlockSize;
-    CheckName(save, name_flags);
-    CheckTitleFrame(save);
+    if (depth_ == CheckDepth::kWhole) {
+      CheckName(save, name_flags);
+      CheckTitleFrame(save);
+    }
   }
 
   // A deleted save keeps its chain only as long as nothing reused the
@@ -362,40 +299,28 @@ class Checker {
     const TitleFrame& title = *save.title_frame;
     const int block = save.blocks[0];
     if (!title.has_magic) {
-      Warn(CardProblem::kNoTitleFrame, block,
-           SaveName(block) +
-               " does not begin with a title frame (\"SC\"), so the console would not list it.");
+      Warn(CardProblem::kNoTitleFrame, block, block);
       return;
     }
-    if (title.IconFrames() == 0) {
-      Warn(CardProblem::kBadIconFlag, block,
-           "The title frame of " + SaveName(block) + " has the icon flag " +
-               Hex(title.icon_flag, 2) +
-               ", none of 0x11, 0x12 and 0x13 (an icon of 1, 2 or 3 frames), so the console "
-               "would not list it.");
-    }
+    if (title.IconFrames() == 0)
+      Warn(CardProblem::kBadIconFlag, block, block).found = title.icon_flag;
     // The documentation gives this byte as 1 to 15 and is unsure of its
     // meaning (the save's number of blocks, or a block's number within it),
     // so only a value outside that range is taken as damage.
     if (title.block_count < 1 || title.block_count > kDirectoryFrames) {
-      Warn(CardProblem::kBadTitleBlockCount, block,
-           "The title frame of " + SaveName(block) + " gives " + std::to_string(title.block_count) +
-               " as its number of blocks, where 1 to 15 belong.");
+      Warn(CardProblem::kBadTitleBlockCount, block, block).found = title.block_count;
     }
   }
 
   void CheckDeclaredSize(const CardSave& save, bool chain_intact) {
-    const std::string name = SaveName(save.blocks[0]);
+    const int first = save.blocks[0];
     const std::uint32_t size = save.declared_size;
     if (size % kBlockSize != 0) {
-      Warn(CardProblem::kSizeMismatch, save.blocks[0],
-           name + " gives its size as " + std::to_string(size) +
-               " bytes, which is not a whole number of blocks.");
+      Warn(CardProblem::kSizeNotWholeBlocks, first, first).found = size;
     } else if (chain_intact && size / kBlockSize != save.blocks.size()) {
-      Warn(CardProblem::kSizeMismatch, save.blocks[0],
-           name + " gives its size as " + std::to_string(size) + " bytes (" +
-               BlockCount(size / kBlockSize) + "), but its chain has " +
-               BlockCount(save.blocks.size()) + ".");
+      CardWarning& warning = Warn(CardProblem::kSizeMismatch, first, first);
+      warning.found = size;
+      warning.expected = save.blocks.size();
     }
   }
 
@@ -404,7 +329,7 @@ class Checker {
     const std::uint8_t* end = std::find(name, name + kNameSize, 0);
     NameFlags flags;
     flags.terminated = end != name + kNameSize;
-    flags.printable = std::all_of(name, end, IsPrintable);
+    flags.printable = std::all_of(name, end, IsPrintableAscii);
     save.file_name = PrintableText(name, end);
     if (!flags.printable) return flags;  // no parts of a name that is not text
     const std::string plain(name, end);
@@ -416,21 +341,18 @@ class Checker {
 
   void CheckName(const CardSave& save, NameFlags flags) {
     const int block = save.blocks[0];
-    const std::string name = "The name of " + SaveName(block);
     if (!flags.terminated) {
-      Warn(CardProblem::kBadFileName, block, name + " has no end: it fills its whole field.");
+      Warn(CardProblem::kNameUnterminated, block, block);
     } else if (save.file_name.empty()) {
-      Warn(CardProblem::kBadFileName, block, SaveName(block) + " has no name.");
+      Warn(CardProblem::kNameMissing, block, block);
       return;
     }
     if (!flags.printable) {
-      Warn(CardProblem::kBadFileName, block, name + " holds bytes that are not plain text.");
+      Warn(CardProblem::kNameNotText, block, block);
       return;
     }
     if (RegionName(save.region_code).empty()) {
-      Warn(CardProblem::kUnknownRegion, block,
-           name + " begins with \"" + save.region_code +
-               "\", none of the region codes BI (Japan), BA (America) and BE (Europe).");
+      Warn(CardProblem::kUnknownRegion, block, block).code = save.region_code;
     }
   }
 
@@ -439,9 +361,7 @@ class Checker {
       const DirectoryEntry& entry = entries_[block];
       if (!entry.present || owner_[block] >= 0) continue;
       if (Is(entry.state, BlockState::kMiddle) || Is(entry.state, BlockState::kLast)) {
-        Warn(CardProblem::kOrphanBlock, block,
-             BlockName(block) + " is marked as " + StateText(entry.state) +
-                 ", but no save links to it.");
+        Warn(CardProblem::kOrphanBlock, block).found = entry.state;
       }
     }
   }
@@ -456,34 +376,16 @@ class Checker {
       if (std::all_of(bytes, bytes + kFrameSize, [](std::uint8_t b) { return b == 0; })) {
         continue;
       }
-      ChecksumRight(frame, "Entry " + std::to_string(i + 1) + " of the broken-sector list");
+      ChecksumRight(frame);
       const std::uint32_t sector = ReadLe32(bytes);
       if (sector == kNoBrokenSector) continue;
-      Warn(CardProblem::kBrokenSector, frame,
-           "The card lists sector " + std::to_string(sector) +
-               (sector < kCardFrames
-                    ? " (in " + BlockName(static_cast<int>(sector) / kFramesPerBlock) + ")"
-                    : std::string(", which is beyond the end of a card,")) +
-               " as broken; it keeps a replacement for it in its header block.");
+      Warn(CardProblem::kBrokenSector, frame).found = sector;
     }
-  }
-
-  // Where a link starts: the save itself when it is its first block.
-  static std::string LinkSource(int block, int first_block) {
-    return block == first_block ? SaveName(first_block)
-                                : BlockName(block) + " of " + SaveName(first_block);
-  }
-
-  static std::string BlockCount(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " block" : " blocks");
-  }
-
-  static std::string LinkText(std::uint16_t next) {
-    return next < kDirectoryFrames ? BlockName(next + 1) : Hex(next, 4);
   }
 
   const CardImage& image_;
   CardView card_;
+  CheckDepth depth_;
   CardCheck result_;
   std::array<DirectoryEntry, kDirectoryFrames + 1> entries_{};  // [0] unused
   std::array<int, kDirectoryFrames + 1> owner_ = MakeOwners();  // save index, or -1
@@ -497,21 +399,41 @@ class Checker {
 
 }  // namespace
 
-CardCheck CheckCard(const CardImage& image) { return Checker(image).Run(); }
-
-std::string PrintableText(const std::uint8_t* begin, const std::uint8_t* end) {
-  std::string text;
-  for (const std::uint8_t* p = begin; p != end; ++p) {
-    text += IsPrintable(*p) ? std::string(1, static_cast<char>(*p)) : "\\x" + Hex(*p, 2).substr(2);
-  }
-  return text;
+CardCheck CheckCard(const CardImage& image, CheckDepth depth) {
+  return Checker(image, depth).Run();
 }
 
-std::string_view RegionName(std::string_view region_code) {
-  if (region_code == "BI") return "Japan";
-  if (region_code == "BA") return "America";
-  if (region_code == "BE") return "Europe";
-  return {};
+std::vector<int> CardWarning::Blocks() const {
+  std::vector<int> blocks;
+  if (problem == CardProblem::kBrokenSector) {
+    // The broken sector's own block; the entry is a frame of the header block.
+    if (found < static_cast<std::uint64_t>(kCardFrames)) {
+      blocks.push_back(static_cast<int>(found / kFramesPerBlock));
+    }
+    return blocks;
+  }
+  if (problem == CardProblem::kBadChecksum) {
+    // A directory frame is its block's entry; the others are the header block's own.
+    return {block >= 1 && block <= kDirectoryFrames ? block : 0};
+  }
+  if (block >= 0) blocks.push_back(block);
+  if (other_block > 0 && other_block != block) blocks.push_back(other_block);
+  return blocks;
+}
+
+bool IsStructuralProblem(CardProblem problem) {
+  switch (problem) {
+    case CardProblem::kNameUnterminated:
+    case CardProblem::kNameMissing:
+    case CardProblem::kNameNotText:
+    case CardProblem::kUnknownRegion:
+    case CardProblem::kNoTitleFrame:
+    case CardProblem::kBadIconFlag:
+    case CardProblem::kBadTitleBlockCount:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace card_ferry

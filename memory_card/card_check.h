@@ -1,13 +1,7 @@
-// Reads the layout of a memory card image and says what is on it and what
-// looks wrong, in words for a person. It only looks: nothing here changes a
-// card, and no verdict of it stops a conversion.
-//
-// The layout: a card is 16 blocks of 8192 bytes, each block 64 frames of 128
-// bytes. Block 0 is the header block: frame 0 is "MC", zeros and a checksum;
-// frames 1 to 15 are the directory, one entry for each of the data blocks 1
-// to 15; frames 16 to 35 list broken sectors. Blocks 1 to 15 hold the saves,
-// each save a chain of blocks linked through the directory. Every header
-// frame ends with a checksum byte that makes the XOR of its 128 bytes zero.
+// Reads the layout of a memory card image (memory_card/card_layout.h) and
+// says what is on it and what looks wrong, as a value: nothing here changes a
+// card, no verdict of it stops a conversion, and the words for a person are
+// memory_card/card_wording.h's.
 #ifndef MEMORY_CARD_CARD_CHECK_H_
 #define MEMORY_CARD_CARD_CHECK_H_
 
@@ -18,28 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "card_conversion/card_image.h"
+#include "memory_card/card_layout.h"
 #include "memory_card/title_frame.h"
 
 namespace card_ferry {
-
-inline constexpr std::size_t kFrameSize = 128;
-inline constexpr std::size_t kBlockSize = 8192;
-inline constexpr int kCardBlocks = 16;               // the header block and 15 data blocks
-inline constexpr int kDataBlocks = kCardBlocks - 1;  // blocks 1 to 15, one directory frame each
-inline constexpr std::size_t kCardSize = kBlockSize * kCardBlocks;  // 131072
-
-// The allocation state in byte 0 of a directory frame.
-enum class BlockState : std::uint8_t {
-  kFree = 0xA0,
-  kFirst = 0x51,
-  kMiddle = 0x52,
-  kLast = 0x53,
-  kDeletedFirst = 0xA1,
-  kDeletedMiddle = 0xA2,
-  kDeletedLast = 0xA3,
-  kUnusable = 0xFF,
-};
 
 enum class CardProblem {
   kNotWholeCard,         // the image is not 131072 bytes long
@@ -49,23 +25,52 @@ enum class CardProblem {
   kUnknownBlockState,    // a directory frame's state byte is none of the known
   kUnusableBlock,        // the directory marks a block as unusable
   kBrokenSector,         // the card lists a sector as broken
-  kBadLink,              // a link names no block, or a block that is not in the save
+  kLastBlockLinksOn,     // a block marked last links on to another
+  kLinkToNoBlock,        // a link names no block at all
+  kLinkBeyondCard,       // a link names a block beyond the end of the image
+  kLinkToWrongBlock,     // a link names a block that is not a middle or last block
   kLinkLoop,             // a chain comes back to a block it already passed
   kSharedBlock,          // a block is linked into two saves
   kChainEndsEarly,       // a chain ends at a block that is not marked last
+  kSizeNotWholeBlocks,   // the size a save gives is not a whole number of blocks
   kSizeMismatch,         // the size a save gives does not match its chain
   kOrphanBlock,          // a block marked in use belongs to no save
-  kBadFileName,          // a save's name is empty, unterminated or not plain text
+  kNameUnterminated,     // a save's name fills its whole field, without its 00h
+  kNameMissing,          // a save has no name
+  kNameNotText,          // a save's name holds bytes that are not plain text
   kUnknownRegion,        // a save's name does not begin with BI, BA or BE
   kNoTitleFrame,         // a save's first block does not begin with "SC"
   kBadIconFlag,          // a title frame's icon flag is none of 11h, 12h and 13h
   kBadTitleBlockCount,   // a title frame's number of blocks is not 1 to 15
 };
 
+// One thing wrong, with what a sentence about it needs; which of the fields
+// a problem fills is said beside each.
 struct CardWarning {
   CardProblem problem;
-  int block;         // the block or header frame it concerns; -1 for the whole file
-  std::string text;  // one sentence for a person, without the file's name
+  // The block or header frame it concerns; -1 for the whole file.
+  int block = -1;
+  // The first block of the save it concerns; 0 when it concerns no save.
+  int save = 0;
+  // Links: the block it leads to (kLinkBeyondCard, kLinkToWrongBlock,
+  // kLinkLoop, kLastBlockLinksOn when it names one); kSharedBlock: the
+  // first block of the other save.
+  int other_block = 0;
+  // The figure found: the image's size (kNotWholeCard), a checksum byte, a
+  // state byte (also kLinkToWrongBlock's target's), a link as stored, a
+  // broken sector, a count of stray bytes, a declared size, an icon flag, a
+  // title frame's block count.
+  std::uint64_t found = 0;
+  // What belongs there: the checksum byte the frame needs, the blocks of a
+  // save's chain (kSizeMismatch).
+  std::uint64_t expected = 0;
+  // kUnknownRegion: the region code as read.
+  std::string code;
+
+  // The card's blocks it concerns, for a report: the block of a directory
+  // frame or a chain, with the block a link leads to or the other save of a
+  // shared block; block 0 for the header block's own frames.
+  std::vector<int> Blocks() const;
 };
 
 // One save: a first block and the chain that follows it.
@@ -105,17 +110,22 @@ struct CardCheck {
   bool Healthy() const { return warnings.empty(); }
 };
 
+// How much of the card a check reads.
+enum class CheckDepth {
+  kWhole,      // everything: the directory, the chains, names and title frames
+  kStructure,  // the directory and the chains alone: no title is decoded, and
+               // names and title frames are not looked at
+};
+
 // Reads a card image, the bytes that the card file's container holds
 // (card_containers/card_file.h finds them). Any bytes of any length are
 // accepted; what is missing or wrong becomes a warning.
-CardCheck CheckCard(const CardImage& image);
+CardCheck CheckCard(const CardImage& image, CheckDepth depth = CheckDepth::kWhole);
 
-// Bytes of the card as a text for a person: printable ASCII as it is, any
-// other byte as \xNN, so that nothing is lost and nothing steers a terminal.
-std::string PrintableText(const std::uint8_t* begin, const std::uint8_t* end);
-
-// "Japan", "America" or "Europe" for the name's region code; empty for any other.
-std::string_view RegionName(std::string_view region_code);
+// True for problems of the card's structure, its header block and its
+// chains, which make any change of the card unsafe; false for those of the
+// names and title frames of the saves on it.
+bool IsStructuralProblem(CardProblem problem);
 
 }  // namespace card_ferry
 

@@ -1,6 +1,6 @@
 #include "memory_card/directory_frame.h"
 
-#include "memory_card/card_check.h"
+#include <algorithm>
 
 namespace card_ferry {
 
@@ -11,6 +11,11 @@ std::uint8_t XorOf(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void SealFrame(std::uint8_t* frame) { frame[kFrameSize - 1] = XorOf(frame, kFrameSize - 1); }
+
+std::string DirectoryName(const std::uint8_t* frame) {
+  const std::uint8_t* name = frame + kNameOffset;
+  return std::string(name, std::find(name, name + kNameSize, 0));
+}
 
 std::uint32_t ReadLe32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |

@@ -11,6 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "memory_card/card_layout.h"
 
 namespace card_ferry {
 
@@ -27,6 +30,18 @@ std::uint8_t XorOf(const std::uint8_t* bytes, std::size_t n);
 
 // Sets the last of the frame's 128 bytes so that all of them XOR to zero.
 void SealFrame(std::uint8_t* frame);
+
+// The directory frame of a data block (1 to 15) inside a card image.
+inline const std::uint8_t* DirectoryFrameOf(const CardImage& card, int block) {
+  return card.data() + FrameOffset(block);
+}
+inline std::uint8_t* DirectoryFrameOf(CardImage* card, int block) {
+  return card->data() + FrameOffset(block);
+}
+
+// The name bytes of a directory frame, up to its 00h (or the whole field
+// when it has none), as they are.
+std::string DirectoryName(const std::uint8_t* frame);
 
 std::uint32_t ReadLe32(const std::uint8_t* bytes);
 std::uint16_t ReadLe16(const std::uint8_t* bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "memory_card/card_text.h"
 #include "memory_card/code_page_932.h"
 
 namespace card_ferry {
@@ -12,16 +13,6 @@ namespace {
 bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 bool IsHalfWidthKatakana(std::uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
-bool IsAscii(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
-
-void AppendEscapes(const std::uint8_t* bytes, std::size_t n, std::string* text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < n; ++i) {
-    *text += "\\x";
-    *text += kDigits[bytes[i] >> 4];
-    *text += kDigits[bytes[i] & 0xF];
-  }
-}
 
 // The code point of the UTF-8 character that starts at text[at], which the
 // converter wrote and so is well formed.
@@ -64,7 +55,7 @@ std::string DecodeShiftJis(const std::uint8_t* bytes, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = bytes[i];
-    if (IsAscii(b)) {
+    if (IsPrintableAscii(b)) {
       text += static_cast<char>(b);
       ++i;
       continue;
@@ -85,7 +76,7 @@ std::string DecodeShiftJis(const std::uint8_t* bytes, std::size_t n) {
     // and what follows it is read afresh.
     text.resize(before);
     length = std::max<std::size_t>(length, 1);
-    AppendEscapes(bytes + i, length, &text);
+    for (std::size_t k = 0; k < length; ++k) AppendEscaped(bytes[i + k], &text);
     i += length;
   }
   TrimTrailingBlanks(&text);

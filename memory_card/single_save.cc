@@ -2,33 +2,11 @@
 
 #include <algorithm>
 
+#include "memory_card/card_text.h"
 #include "memory_card/directory_frame.h"
 
 namespace card_ferry {
 namespace {
-
-bool IsNameByte(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
-
-// A name that any card takes as it is, and that no terminal is steered by.
-bool IsSaveName(const std::string& name) {
-  return !name.empty() && name.size() <= kMaxNameLength &&
-         std::all_of(name.begin(), name.end(),
-                     [](char c) { return IsNameByte(static_cast<std::uint8_t>(c)); });
-}
-
-// The name bytes of a directory frame, up to its 00h.
-std::string NameIn(const std::uint8_t* frame) {
-  const std::uint8_t* name = frame + kNameOffset;
-  return std::string(name, std::find(name, name + kNameSize, 0));
-}
-
-bool BeginsWithTitleFrame(const std::uint8_t* block) { return block[0] == 'S' && block[1] == 'C'; }
-
-std::uint8_t* DirectoryFrameOf(CardImage* card, int block) {
-  return card->data() + static_cast<std::size_t>(block) * kFrameSize;
-}
-
-std::size_t BlockOffset(int block) { return static_cast<std::size_t>(block) * kBlockSize; }
 
 void WriteDirectoryFrame(std::uint8_t* frame, BlockState state, std::uint32_t size,
                          std::uint16_t next, const std::string& name) {
@@ -40,23 +18,10 @@ void WriteDirectoryFrame(std::uint8_t* frame, BlockState state, std::uint32_t si
   SealFrame(frame);
 }
 
-std::string SaveInBlock(int block) { return "the save in block " + std::to_string(block); }
-
-SingleSaveOutcome Refused(std::string why) { return {std::nullopt, std::move(why)}; }
-
-// What a card can be warned of without its blocks and directory being in
-// doubt: the names and title frames of the saves on it.
-bool IsDamage(CardProblem problem) {
-  switch (problem) {
-    case CardProblem::kBadFileName:
-    case CardProblem::kUnknownRegion:
-    case CardProblem::kNoTitleFrame:
-    case CardProblem::kBadIconFlag:
-    case CardProblem::kBadTitleBlockCount:
-      return false;
-    default:
-      return true;
-  }
+Refusal About(RefusalKind kind, int block) {
+  Refusal refusal(kind);
+  refusal.block = block;
+  return refusal;
 }
 
 bool IsDeletedState(std::uint8_t state) {
@@ -76,7 +41,7 @@ std::vector<int> FreeBlocks(const CardImage& card, const CardCheck& check) {
   }
   std::vector<int> never_used, reusable, last;
   for (int block = 1; block <= kDataBlocks; ++block) {
-    const std::uint8_t state = card[static_cast<std::size_t>(block) * kFrameSize + kStateOffset];
+    const std::uint8_t state = DirectoryFrameOf(card, block)[kStateOffset];
     if (state == static_cast<std::uint8_t>(BlockState::kFree)) {
       never_used.push_back(block);
     } else if (IsDeletedState(state)) {
@@ -90,41 +55,35 @@ std::vector<int> FreeBlocks(const CardImage& card, const CardCheck& check) {
 
 }  // namespace
 
-SingleSaveOutcome TakeSave(const CardImage& card, const CardSave& save) {
+Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken) {
   const int first = save.blocks[0];
   if (!save.complete) {
-    return Refused(save.deleted
-                       ? "The deleted save in block " + std::to_string(first) +
-                             " cannot be brought back: some of its blocks have been used again."
-                       : "The chain of blocks of " + SaveInBlock(first) +
-                             " is damaged, so the save is not whole.");
+    return About(save.deleted ? RefusalKind::kNotRestorable : RefusalKind::kChainDamaged, first);
   }
   for (int block : save.blocks) {
     if (BlockOffset(block + 1) > card.size()) {
-      return Refused("Block " + std::to_string(block) + " of " + SaveInBlock(first) +
-                     " is beyond the end of the card.");
+      Refusal refusal = About(RefusalKind::kBlockBeyondCard, first);
+      refusal.other_block = block;
+      return refusal;
     }
   }
-  if (!BeginsWithTitleFrame(card.data() + BlockOffset(first))) {
-    return Refused(
-        "The first block of " + SaveInBlock(first) +
-        " does not begin with a title frame (\"SC\"), so it is no save that a card can take.");
+  if (!BeginsWithMark(card.data() + BlockOffset(first), kTitleFrameMark)) {
+    return About(RefusalKind::kNoTitleFrame, first);
   }
-  SingleSave taken;
-  const std::uint8_t* frame = card.data() + static_cast<std::size_t>(first) * kFrameSize;
-  taken.name = NameIn(frame);
-  if (!IsSaveName(taken.name)) {
-    return Refused("The name of " + SaveInBlock(first) +
-                   " is not 1 to 20 characters of plain text, so no card could take the save.");
-  }
-  taken.directory_frame.assign(frame, frame + kFrameSize);
-  taken.directory_frame[kStateOffset] = static_cast<std::uint8_t>(BlockState::kFirst);
-  SealFrame(taken.directory_frame.data());
+  SingleSave result;
+  const std::uint8_t* frame = DirectoryFrameOf(card, first);
+  result.name = DirectoryName(frame);
+  if (!IsSaveName(result.name)) return About(RefusalKind::kNameNotSaveName, first);
+  result.directory_frame.assign(frame, frame + kFrameSize);
+  result.directory_frame[kStateOffset] = static_cast<std::uint8_t>(BlockState::kFirst);
+  SealFrame(result.directory_frame.data());
   for (int block : save.blocks) {
     const auto begin = card.begin() + static_cast<std::ptrdiff_t>(BlockOffset(block));
-    taken.blocks.insert(taken.blocks.end(), begin, begin + static_cast<std::ptrdiff_t>(kBlockSize));
+    result.blocks.insert(result.blocks.end(), begin,
+                         begin + static_cast<std::ptrdiff_t>(kBlockSize));
   }
-  return {std::move(taken), {}};
+  *taken = std::move(result);
+  return Refusal();
 }
 
 CardImage McsFile(const SingleSave& save) {
@@ -135,79 +94,40 @@ CardImage McsFile(const SingleSave& save) {
 
 CardImage RawSave(const SingleSave& save) { return save.blocks; }
 
-SingleSaveOutcome ReadSingleSave(const CardImage& file, const std::string& file_name) {
-  const std::size_t size = file.size();
-  const bool mcs = size > kMcsHeaderSize && (size - kMcsHeaderSize) % kBlockSize == 0;
-  const bool raw = size > 0 && size % kBlockSize == 0;
-  if (!mcs && !raw) {
-    return Refused(
-        "File is not a single save: a .mcs save is 128 bytes and then whole blocks of 8192 "
-        "bytes, a raw save whole blocks alone, and this file is " +
-        std::to_string(size) + " bytes.");
-  }
-  const std::size_t header = mcs ? kMcsHeaderSize : 0;
-  const std::size_t blocks = (size - header) / kBlockSize;
-  if (blocks > static_cast<std::size_t>(kDataBlocks)) {
-    return Refused("File is not a single save: it holds " + std::to_string(blocks) +
-                   " blocks, and a save has 1 to 15.");
-  }
-  if (!BeginsWithTitleFrame(file.data() + header)) {
-    return Refused(
-        "File is not a single save: its first block does not begin with a title frame (\"SC\").");
-  }
-
-  SingleSave save;
-  save.blocks.assign(file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
-  const auto save_size = static_cast<std::uint32_t>(save.blocks.size());
-  if (mcs) {
-    const std::uint32_t declared = ReadLe32(file.data() + kSizeOffset);
-    if (declared != save_size) {
-      return Refused("File is not a single save: its directory frame gives the save's size as " +
-                     std::to_string(declared) + " bytes, but " + std::to_string(save_size) +
-                     " bytes of blocks follow it.");
-    }
-    save.name = NameIn(file.data());
-    if (!IsSaveName(save.name)) {
-      return Refused(
-          "File is not a single save: its directory frame holds no name of 1 to 20 characters "
-          "of plain text.");
-    }
-    save.directory_frame.assign(file.begin(), file.begin() + kMcsHeaderSize);
-  } else {
-    if (!IsSaveName(file_name)) {
-      return Refused(
-          "A raw save takes its name on the card from its file name, and that is not 1 to 20 "
-          "characters of plain text.");
-    }
-    save.name = file_name;
-    save.directory_frame.resize(kMcsHeaderSize);
-    WriteDirectoryFrame(save.directory_frame.data(), BlockState::kFirst, save_size, kNoNextBlock,
-                        save.name);
-  }
-  return {std::move(save), {}};
+bool IsSaveName(const std::string& name) {
+  return !name.empty() && name.size() <= kMaxNameLength &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return IsPrintableAscii(static_cast<std::uint8_t>(c)); });
 }
 
-PutOutcome PutSave(CardImage* card, const SingleSave& save, bool replace) {
-  PutOutcome outcome;
-  const CardCheck check = CheckCard(*card);
+Bytes FirstDirectoryFrame(const std::string& name, std::size_t size) {
+  Bytes frame(kFrameSize);
+  WriteDirectoryFrame(frame.data(), BlockState::kFirst, static_cast<std::uint32_t>(size),
+                      kNoNextBlock, name);
+  return frame;
+}
+
+Refusal PutSave(CardImage* card, const SingleSave& save, bool replace, std::vector<int>* blocks) {
+  // The chains are all that a save's place depends on: no title is decoded.
+  const CardCheck check = CheckCard(*card, CheckDepth::kStructure);
   for (const CardWarning& warning : check.warnings) {
-    if (IsDamage(warning.problem)) {
-      outcome.refusal = PutRefusal::kDamagedCard;
-      outcome.damage = warning.text;
-      return outcome;
+    if (IsStructuralProblem(warning.problem)) {
+      Refusal refusal(RefusalKind::kDamagedCard);
+      refusal.warning = warning;
+      return refusal;
     }
   }
 
   std::vector<const CardSave*> same_name;
   for (const CardSave& other : check.saves) {
-    if (!other.deleted && NameIn(DirectoryFrameOf(card, other.blocks[0])) == save.name) {
+    if (!other.deleted && DirectoryName(DirectoryFrameOf(*card, other.blocks[0])) == save.name) {
       same_name.push_back(&other);
     }
   }
   if (!same_name.empty() && !replace) {
-    outcome.refusal = PutRefusal::kSameName;
-    outcome.same_name_block = same_name[0]->blocks[0];
-    return outcome;
+    Refusal refusal = About(RefusalKind::kSameName, same_name[0]->blocks[0]);
+    refusal.text = save.name;
+    return refusal;
   }
 
   std::vector<int> order;
@@ -218,9 +138,11 @@ PutOutcome PutSave(CardImage* card, const SingleSave& save, bool replace) {
   order.insert(order.end(), free_blocks.begin(), free_blocks.end());
   const auto needed = static_cast<std::size_t>(save.BlockCount());
   if (order.size() < needed) {
-    outcome.refusal = PutRefusal::kNoRoom;
-    outcome.room = static_cast<int>(order.size());
-    return outcome;
+    Refusal refusal(RefusalKind::kNoRoom);
+    refusal.text = save.name;
+    refusal.count = needed;
+    refusal.size = order.size();
+    return refusal;
   }
   order.resize(needed);
 
@@ -247,8 +169,8 @@ PutOutcome PutSave(CardImage* card, const SingleSave& save, bool replace) {
     std::copy_n(save.blocks.begin() + static_cast<std::ptrdiff_t>(i * kBlockSize), kBlockSize,
                 card->begin() + static_cast<std::ptrdiff_t>(BlockOffset(order[i])));
   }
-  outcome.blocks = std::move(order);
-  return outcome;
+  *blocks = std::move(order);
+  return Refusal();
 }
 
 }  // namespace card_ferry

@@ -1,20 +1,19 @@
-// One save moved by itself: taken off a card, written to a single-save file,
-// read back from one, and put on a card.
+// One save moved by itself: taken off a card, made into the two plainest
+// single-save files, and put on a card. Reading a single-save file of any
+// layout is memory_card/save_containers.h's.
 //
-// The single-save files: a .mcs file is the 128-byte directory frame of the
-// save's first block, then all of its blocks in the order of its chain; a
-// raw save is the blocks alone and takes its name from its file name. Only
-// the name and the size are read from a .mcs file's directory frame; the
-// card that takes the save gets directory frames of its own.
+// A .mcs file is the 128-byte directory frame of the save's first block,
+// then all of its blocks in the order of its chain; a raw save is the blocks
+// alone and takes its name from its file name. The card that takes a save
+// gets directory frames of its own.
 #ifndef MEMORY_CARD_SINGLE_SAVE_H_
 #define MEMORY_CARD_SINGLE_SAVE_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "card_conversion/card_image.h"
 #include "memory_card/card_check.h"
+#include "memory_card/refusal.h"
 
 namespace card_ferry {
 
@@ -28,42 +27,24 @@ struct SingleSave {
   int BlockCount() const { return static_cast<int>(blocks.size() / kBlockSize); }
 };
 
-// A save, or why there is none, in a sentence for a person.
-struct SingleSaveOutcome {
-  std::optional<SingleSave> save;
-  std::string refusal;
-};
-
-// Takes a save off the card image whose check is given. Only a complete
-// save can be taken, deleted or not; its directory frame is the card's,
-// marked in use and sealed.
-SingleSaveOutcome TakeSave(const CardImage& card, const CardSave& save);
+// Takes a save off the card image whose check is given, into *taken. Only
+// a complete save can be taken, deleted or not; its directory frame is the
+// card's, marked in use and sealed. On a refusal *taken is untouched.
+Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken);
 
 // The bytes of a .mcs file, and of a raw save.
 CardImage McsFile(const SingleSave& save);
 CardImage RawSave(const SingleSave& save);
 
-// Reads a single-save file, telling the two layouts apart by their sizes:
-// 128 bytes and whole blocks for .mcs, whole blocks for a raw save, whose
-// name is file_name (without its folder). Anything else is refused. A card
-// file is told apart by the caller, who knows the containers
-// (card_containers/card_file.h).
-SingleSaveOutcome ReadSingleSave(const CardImage& file, const std::string& file_name);
+// A name that any card takes as it is, and that no terminal is steered by:
+// 1 to 20 bytes of printable ASCII.
+bool IsSaveName(const std::string& name);
 
-enum class PutRefusal {
-  kNone,
-  kDamagedCard,  // the check found damage to the card's structure
-  kSameName,     // a save in use has the same name, and replacing was not asked for
-  kNoRoom,       // fewer free blocks than the save has
-};
-
-struct PutOutcome {
-  PutRefusal refusal = PutRefusal::kNone;
-  std::vector<int> blocks;  // the blocks the save went into, in the order of its chain
-  std::string damage;       // kDamagedCard: the check's warning about it
-  int same_name_block = 0;  // kSameName: the first block of the save of that name
-  int room = 0;             // kNoRoom: the blocks there are room for
-};
+// The directory frame of a save's first block, in use, with its name and
+// size (bytes), linking nowhere and sealed: what a single-save file that
+// carries no frame of its own is given (memory_card/save_containers.h reads
+// those files).
+Bytes FirstDirectoryFrame(const std::string& name, std::size_t size);
 
 // Puts the save on the card image: into free blocks (blocks never used
 // first, then those of deleted saves that cannot be brought back, then the
@@ -71,8 +52,11 @@ struct PutOutcome {
 // first and every frame sealed. With replace, saves in use of the same name
 // give their blocks first, in their chain's order, and what the new save
 // does not take of them is marked deleted. Every other byte of the image
-// stays as it was; on a refusal the image is not changed at all.
-PutOutcome PutSave(CardImage* card, const SingleSave& save, bool replace);
+// stays as it was; on a refusal the image is not changed at all. Refused:
+// a card whose structure is damaged (kDamagedCard), a save of the same
+// name without replace (kSameName), too few free blocks (kNoRoom). *blocks
+// gets the blocks the save went into, in the order of its chain.
+Refusal PutSave(CardImage* card, const SingleSave& save, bool replace, std::vector<int>* blocks);
 
 }  // namespace card_ferry
 

@@ -1,5 +1,6 @@
 #include "memory_card/title_frame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "memory_card/shift_jis.h"
@@ -48,10 +49,12 @@ int TitleFrame::IconFrames() const {
 
 TitleFrame ReadTitleFrame(const std::uint8_t* frame) {
   TitleFrame title;
-  title.has_magic = frame[0] == 'S' && frame[1] == 'C';
+  title.has_magic = BeginsWithMark(frame, kTitleFrameMark);
   title.icon_flag = frame[kIconFlag];
   title.block_count = frame[kBlockCount];
   title.title = DecodeShiftJis(frame + kTitle, kTitleSize);
+  title.title_bytes.assign(frame + kTitle,
+                           std::find(frame + kTitle, frame + kTitle + kTitleSize, 0));
   return title;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "memory_card/card_layout.h"
+
 namespace card_ferry {
 
 inline constexpr int kIconSize = 16;  // pixels across and down
@@ -27,6 +29,7 @@ struct TitleFrame {
   std::uint8_t icon_flag = 0;
   std::uint8_t block_count = 0;
   std::string title;  // as DecodeShiftJis gives it
+  Bytes title_bytes;  // the title field as stored, up to its first 00h
 
   // 1 to 3; 0 when the icon flag is none of 11h, 12h and 13h.
   int IconFrames() const;

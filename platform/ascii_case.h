@@ -5,6 +5,7 @@
 #define PLATFORM_ASCII_CASE_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace card_ferry {
@@ -19,6 +20,12 @@ constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
+}
+
+// The text with every ASCII capital made small.
+inline std::string FoldedAscii(std::string text) {
+  for (char& c : text) c = FoldAscii(c);
+  return text;
 }
 
 }  // namespace card_ferry

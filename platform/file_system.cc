@@ -24,9 +24,13 @@ FileError ErrorForKind(EntryKind kind) {
 }
 
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
-                       IfExists if_exists) {
+                       IfExists if_exists, const EntryInfo* inspected) {
   EntryInfo target;
-  if (Status status = fs.Inspect(path, &target); !status.ok()) return status;
+  if (inspected) {
+    target = *inspected;
+  } else if (Status status = fs.Inspect(path, &target); !status.ok()) {
+    return status;
+  }
   // An early, friendly refusal; the publish below refuses once more in the
   // same step as it writes the name, where no other writer can come between.
   if (target.kind == EntryKind::kRegularFile) {

@@ -127,8 +127,11 @@ void RemoveTemporaryOnInterrupt();
 // With IfExists::kFail an existing path is refused as well, also when it
 // appears while the bytes are written. On failure nothing is left behind,
 // path is untouched, and the Status says why.
+// A caller that has just inspected path itself gives what Inspect said of
+// it as inspected, and it is not asked again.
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
-                       IfExists if_exists = IfExists::kReplace);
+                       IfExists if_exists = IfExists::kReplace,
+                       const EntryInfo* inspected = nullptr);
 
 }  // namespace card_ferry
 

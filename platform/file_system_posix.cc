@@ -348,8 +348,7 @@ class PosixFileSystem final : public FileSystem {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
-  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       Bytes* bytes) override {
+  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity, Bytes* bytes) override {
     if (path.empty()) return Status(FileError::kNotFound);
     // Looked at before it is opened: opening a device or a pipe can block
     // or have effects of its own.

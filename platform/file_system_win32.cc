@@ -288,8 +288,7 @@ class Win32FileSystem final : public FileSystem {
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   }
 
-  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       Bytes* bytes) override {
+  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity, Bytes* bytes) override {
     if (path.empty()) return Status(FileError::kNotFound);
     // Readers may share; writers may not, so the file cannot change under us.
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

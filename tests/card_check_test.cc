@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "memory_card/card_text.h"
+#include "memory_card/card_wording.h"
 #include "tests/card_bytes.h"
 #include "tests/card_fixtures.h"
 
@@ -37,7 +39,7 @@ std::vector<Finding> Findings(const CardCheck& check) {
 
 std::string WarningTexts(const CardCheck& check) {
   std::string texts;
-  for (const CardWarning& warning : check.warnings) texts += warning.text + "\n";
+  for (const CardWarning& warning : check.warnings) texts += WarningText(warning) + "\n";
   return texts;
 }
 
@@ -208,8 +210,10 @@ TEST_P(DamagedCardTest, IsReportedAsExactlyThatDamage) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Findings(check), expected) << WarningTexts(check);
   for (const CardWarning& warning : check.warnings) {
-    EXPECT_FALSE(warning.text.empty());
-    EXPECT_EQ(warning.text.back(), '.') << warning.text;  // a sentence for a person
+    const std::string text = WarningText(warning);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '.') << text;  // a sentence for a person
+    EXPECT_TRUE(text[0] >= 'A' && text[0] <= 'Z') << text;
   }
 }
 

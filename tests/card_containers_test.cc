@@ -9,6 +9,7 @@
 #include "card_containers/card_containers.h"
 #include "card_containers/card_file.h"
 #include "card_containers/convert_card.h"
+#include "memory_card/card_wording.h"
 #include "tests/card_bytes.h"
 #include "tests/card_fixtures.h"
 #include "tests/container_fixtures.h"
@@ -29,6 +30,32 @@ std::string Joined(const std::vector<std::string>& texts) {
   std::string joined;
   for (const std::string& text : texts) joined += text + "\n";
   return joined;
+}
+
+std::vector<std::string> NoteTexts(const std::vector<ContainerNote>& notes) {
+  std::vector<std::string> texts;
+  for (const ContainerNote& note : notes) texts.push_back(note.text);
+  return texts;
+}
+
+// A conversion's outcome with its refusal in words, as cardferry says it.
+struct Conversion {
+  std::string error;
+  Bytes bytes;
+  std::string proposed_path;
+};
+
+Conversion Convert(const std::string& path, const Bytes& file, const FormatChoice& target) {
+  ConvertedCard converted;
+  const Refusal refusal = ConvertCardFile(path, file, target, &converted);
+  return {refusal.ok() ? std::string() : RefusalText(refusal), std::move(converted.bytes),
+          std::move(converted.proposed_path)};
+}
+
+Bytes Wrapped(const Container& container, CardImage image, const CardFile* source = nullptr) {
+  Bytes file;
+  EXPECT_TRUE(WrapCard(container, std::move(image), source, &file).ok());
+  return file;
 }
 
 CardImage Resized(CardImage bytes, std::size_t size) {
@@ -82,7 +109,7 @@ TEST(FindFormatTest, TakesAnyLetterCaseAndNothingElse) {
 // Every container, and the files that only look like one. Each row: the
 // file, the container it is (none: no known container), the header taken
 // off, the image expected behind it, and a part of a note or a problem.
-TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
+TEST(SplitCardFileTest, FindsTheContainerFromTheBytes) {
   const CardImage card = CardWithSaves();
   const CardImage vgs = Concat(DocumentedVgsHeader(), card);
   const CardImage gme = testing::DexDriveFile(card, {{4, "100%"}});
@@ -166,7 +193,7 @@ TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const CardFile file = ReadCardFile(row.file);
+    const CardFile file = SplitCardFile(row.file);
     if (row.container) {
       ASSERT_NE(file.container, nullptr);
       EXPECT_EQ(file.container->id, *row.container);
@@ -177,9 +204,9 @@ TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
     EXPECT_TRUE(file.image == row.image);
     EXPECT_TRUE(Concat(file.header, file.image) == row.file);
     if (row.note.empty()) {
-      EXPECT_TRUE(file.notes.empty()) << Joined(file.notes);
+      EXPECT_TRUE(file.notes.empty()) << Joined(NoteTexts(file.notes));
     } else {
-      EXPECT_TRUE(Contains(file.notes, row.note)) << Joined(file.notes);
+      EXPECT_TRUE(Contains(NoteTexts(file.notes), row.note)) << Joined(NoteTexts(file.notes));
     }
     if (row.problem.empty()) {
       EXPECT_TRUE(file.problems.empty()) << Joined(file.problems);
@@ -189,11 +216,11 @@ TEST(ReadCardFileTest, FindsTheContainerFromTheBytes) {
   }
 }
 
-TEST(ReadCardFileTest, StripsTheHeaderInPlace) {
+TEST(SplitCardFileTest, StripsTheHeaderInPlace) {
   CardImage file = testing::DexDriveFile(CardWithSaves());
   file.reserve(file.size() + kLargestHeaderSize);
   const std::uint8_t* buffer = file.data();
-  const CardFile card = ReadCardFile(std::move(file));
+  const CardFile card = SplitCardFile(std::move(file));
   EXPECT_EQ(card.image.data(), buffer);
 }
 
@@ -201,13 +228,13 @@ TEST(WrapCardTest, WritesTheDexDriveHeaderAsDocumented) {
   const CardImage card = CardWithSaves();
   const Container& dexdrive = ContainerOf(ContainerId::kDexDrive);
   // From a raw card: the documented header, with no comments.
-  EXPECT_TRUE(WrapCard(dexdrive, card) == testing::DexDriveFile(card));
+  EXPECT_TRUE(Wrapped(dexdrive, card) == testing::DexDriveFile(card));
   // From a DexDrive file: its comments are kept, its stray bytes are not.
   CardImage with_comments = testing::DexDriveFile(card, {{1, "first"}, {15, "last"}});
   with_comments[0x0C] = 0x5A;
   with_comments[0x3F] = 0x5A;
-  const CardFile source = ReadCardFile(with_comments);
-  EXPECT_TRUE(WrapCard(dexdrive, source.image, &source) ==
+  const CardFile source = SplitCardFile(with_comments);
+  EXPECT_TRUE(Wrapped(dexdrive, source.image, &source) ==
               testing::DexDriveFile(card, {{1, "first"}, {15, "last"}}));
   EXPECT_EQ(DexDriveComment(source, 1), "first");
   EXPECT_EQ(DexDriveComment(source, 15), "last");
@@ -218,7 +245,7 @@ TEST(WrapCardTest, PutsTheHeaderInFrontWithoutASecondBuffer) {
   CardImage image = CardWithSaves();
   image.reserve(image.size() + kLargestHeaderSize);
   const std::uint8_t* buffer = image.data();
-  const CardImage file = WrapCard(ContainerOf(ContainerId::kDexDrive), std::move(image));
+  const Bytes file = Wrapped(ContainerOf(ContainerId::kDexDrive), std::move(image));
   EXPECT_EQ(file.data(), buffer);
 }
 
@@ -228,7 +255,7 @@ TEST(WrapCardTest, PutsTheHeaderInFrontWithoutASecondBuffer) {
 TEST(ConvertCardFileTest, EveryRoundTripKeepsTheImage) {
   const CardImage card = CardWithSaves();
   for (const testing::ContainerFixture& source : testing::ContainerFixtures()) {
-    const CardFile source_file = ReadCardFile(source.bytes);
+    const CardFile source_file = SplitCardFile(source.bytes);
     ASSERT_NE(source_file.container, nullptr) << source.file_name;
     const ContainerFormat* source_format = FormatOfPath(*source_file.container, source.file_name);
     ASSERT_NE(source_format, nullptr) << source.file_name;
@@ -236,21 +263,21 @@ TEST(ConvertCardFileTest, EveryRoundTripKeepsTheImage) {
       SCOPED_TRACE(source.file_name + " to " + target_name);
       const FormatChoice target = Format(target_name);
       if (target.format == source_format && source.file_name != "zeroed.gme") continue;
-      const ConvertedCard there = ConvertCardFile(source.file_name, source.bytes, target);
+      const Conversion there = Convert(source.file_name, source.bytes, target);
       ASSERT_EQ(there.error, "");
-      const CardFile written = ReadCardFile(there.bytes);
+      const CardFile written = SplitCardFile(there.bytes);
       EXPECT_EQ(written.container, target.container);
       EXPECT_TRUE(written.problems.empty()) << Joined(written.problems);
       EXPECT_TRUE(written.image == card);
       if (!source_file.container->Writable()) continue;
-      const ConvertedCard back =
-          ConvertCardFile(there.proposed_path, there.bytes, {source_file.container, source_format});
+      const Conversion back =
+          Convert(there.proposed_path, there.bytes, {source_file.container, source_format});
       if (target.container == source_file.container && target.format != source_format) {
         // Raw to raw, VGS to VGS: the same bytes under another name.
         EXPECT_TRUE(there.bytes == source.bytes);
       }
       if (back.error.empty()) {
-        EXPECT_TRUE(ReadCardFile(back.bytes).image == card);
+        EXPECT_TRUE(SplitCardFile(back.bytes).image == card);
       } else {
         // Back to the same name with nothing to change: only a DexDrive
         // file that kept its comments, or had none, comes back whole.
@@ -289,10 +316,13 @@ TEST(ConvertCardFileTest, RefusesWhatItCannotOrNeedNotDo) {
       {"raw to the same name", "game.mcd", card, "mcd", "File is already in the bleem! format."},
       {"VGS to the same name", "game.vgs", Concat(DocumentedVgsHeader(), card), "VGS",
        "File is already in the VGS format."},
+      // A header alone holds no card to convert.
+      {"a VGS header alone", "h.mem", DocumentedVgsHeader(), "mcr",
+       "File holds only the 64-byte VGS header, with no card behind it."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const ConvertedCard converted = ConvertCardFile(row.path, row.file, Format(row.target));
+    const Conversion converted = Convert(row.path, row.file, Format(row.target));
     EXPECT_EQ(converted.error, row.error);
     EXPECT_TRUE(converted.bytes.empty());
   }
@@ -300,8 +330,7 @@ TEST(ConvertCardFileTest, RefusesWhatItCannotOrNeedNotDo) {
 
 TEST(ConvertCardFileTest, WritesANewHeaderForAZeroedDexDriveFile) {
   const CardImage card = CardWithSaves();
-  const ConvertedCard converted =
-      ConvertCardFile("old.gme", testing::ZeroedDexDriveFile(card), Format("gme"));
+  const Conversion converted = Convert("old.gme", testing::ZeroedDexDriveFile(card), Format("gme"));
   EXPECT_EQ(converted.error, "");
   EXPECT_EQ(converted.proposed_path, "old.gme");
   EXPECT_TRUE(converted.bytes == testing::DexDriveFile(card));

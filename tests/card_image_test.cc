@@ -7,10 +7,10 @@
 namespace card_ferry {
 namespace {
 
-using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
+using testing::TextBytes;
 
 TEST(VgsHeaderTest, MatchesTheDocumentedLayout) {
   EXPECT_EQ(CardImage(VgsHeader.begin(), VgsHeader.end()), DocumentedVgsHeader());
@@ -76,7 +76,8 @@ TEST(HasVgsHeaderTest, AcceptsOnlyTheWholeHeader) {
 
 TEST(VgsHeaderTransformTest, AddPutsTheHeaderInFrontAndStripTakesItOff) {
   const CardImage header = DocumentedVgsHeader();
-  const CardImage inputs[] = {{}, TextBytes("M"), CardBytes(131072), TextBytes(std::string(1, '\0'))};
+  const CardImage inputs[] = {
+      {}, TextBytes("M"), CardBytes(131072), TextBytes(std::string(1, '\0'))};
   for (const CardImage& input : inputs) {
     SCOPED_TRACE(input.size());
     const CardImage with_header = AddVgsHeader(input);

@@ -20,10 +20,10 @@
 namespace card_ferry::cli {
 namespace {
 
-using testing::TextBytes;
 using testing::CardBytes;
 using testing::MemoryFileSystem;
 using testing::Step;
+using testing::TextBytes;
 using Files = MemoryFileSystem::Files;
 
 struct Result {

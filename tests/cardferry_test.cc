@@ -16,6 +16,7 @@
 #include "tests/cardferry_runner.h"
 #include "tests/container_fixtures.h"
 #include "tests/file_faults.h"
+#include "tests/json_value.h"
 #include "tests/temp_folder.h"
 
 // The PNG files that cardferry writes are read back with stb's reader, its
@@ -689,6 +690,68 @@ std::vector<CliCase> CheckCases() {
   return cases;
 }
 
+// The command line itself: a command that is not one, and files on both
+// sides of "--".
+std::vector<CliCase> CommandLineCases() {
+  return {
+      {"UnknownCommandNamesTheNearest",
+       {{"s.mcr", kCard}},
+       {"chek", "s.mcr"},
+       2,
+       {},
+       {"cardferry: 'chek' is not a command; did you mean 'check'?", "Run 'cardferry --help'*"}},
+      {"UnknownCommandFarFromAll",
+       {},
+       {"frobnicate"},
+       2,
+       {},
+       {"cardferry: 'frobnicate' is not a command", "Run 'cardferry --help'*"}},
+      {"FilesOnBothSidesOfTheMark",
+       {{"a.mcr", kCard}, {"b.mcr", kCard}},
+       {"convert", "--to", "mem", "a.mcr", "--", "b.mcr"},
+       0,
+       {"a.mcr -> a.mem", "b.mcr -> b.mem"},
+       {},
+       Files{{"a.mcr", kCard}, {"b.mcr", kCard}, {"a.mem", kVgsCard}, {"b.mem", kVgsCard}}},
+      // After the mark, a name that begins with '-' is a file too.
+      {"ADashFileAfterTheMark",
+       {{"a.mcr", kSavesCard}, {"-x.mcr", kSavesCard}},
+       {"check", "a.mcr", "--", "-x.mcr"},
+       0,
+       {"a.mcr: no problems found", "-x.mcr: no problems found"},
+       {},
+       std::nullopt,
+       true},
+      {"TheMarkWithNoFiles", {}, {"check", "--"}, 2, {}, kUsageError},
+      // A container's header with nothing behind it is no card to convert.
+      {"AHeaderAloneIsNoCard",
+       {{"h.mem", DocumentedVgsHeader()}},
+       {"convert", "--to", "mcr", "h.mem"},
+       1,
+       {},
+       {"cardferry: h.mem: File holds only the 64-byte VGS header, with no card behind it."}},
+      {"AnOutDirThatIsAFile",
+       {{"afile", kText}, {"game.mcr", kCard}},
+       {"convert", "--to", "mem", "--out-dir", "afile", "game.mcr"},
+       2,
+       {},
+       {"cardferry: afile: It is a file, not a folder."}},
+      {"AnIconsOutDirThatIsAFile",
+       {{"afile", kText}, {"card.mcr", kSavesCard}},
+       {"icons", "card.mcr", "--out-dir", "afile"},
+       2,
+       {},
+       {"cardferry: afile: It is a file, not a folder."}},
+      // The save named after the mark is the command's own argument.
+      {"AFixedArgumentAfterTheMark",
+       {{"card.mcr", kSavesCard}},
+       {"export", "card.mcr", "--", "14"},
+       1,
+       {},
+       {"cardferry: card.mcr: No save begins in block 14; 'cardferry check' lists the saves."}},
+  };
+}
+
 std::vector<CliCase> HelpCases() {
   return {
       {"Help",
@@ -781,7 +844,29 @@ std::vector<CliCase> SaveCases() {
   const CardImage damaged = DamagedCard();
   const std::vector<std::string> nothing_put = {
       "cardferry: blank.mcr: Nothing was put on the card."};
+  const std::string psp_refusal =
+      "cardferry: v.vmp: Writing a PSP card needs a signature that cardferry cannot make.";
   return {
+      // A card that cannot be written is refused for that before the save
+      // is weighed: a save of the same name, or no room.
+      {"ImportOntoAPspCardOfTheSameName",
+       {{"v.vmp", testing::PspCardFile(kSaves)}, {"save.mcs", mcs4}},
+       {"import", "v.vmp", "save.mcs"},
+       1,
+       {},
+       {psp_refusal}},
+      {"ImportOntoAFullPspCard",
+       {{"v.vmp", testing::PspCardFile(full)}, {"save.mcs", McsOf(1, {1, 2, 3})}},
+       {"import", "--replace", "v.vmp", "save.mcs"},
+       1,
+       {},
+       {psp_refusal}},
+      {"CopyOntoAPspCard",
+       {{"v.vmp", testing::PspCardFile(kSaves)}, {"card.mcr", kSaves}},
+       {"copy", "card.mcr", "4", "v.vmp"},
+       1,
+       {},
+       {psp_refusal}},
       // export: by first block or by name; .mcs or raw; from either kind of card.
       {"ExportByBlock",
        {{"card.mcr", kSaves}},
@@ -1114,6 +1199,8 @@ INSTANTIATE_TEST_SUITE_P(Convert, CardFerryTest, ::testing::ValuesIn(ConvertCase
 INSTANTIATE_TEST_SUITE_P(Check, CardFerryTest, ::testing::ValuesIn(CheckCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Saves, CardFerryTest, ::testing::ValuesIn(SaveCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(Help, CardFerryTest, ::testing::ValuesIn(HelpCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(CommandLine, CardFerryTest, ::testing::ValuesIn(CommandLineCases()),
+                         CaseName);
 
 struct Png {
   int width = 0;
@@ -1244,6 +1331,107 @@ TEST(CardFerrySavesTest, ExportThenImportThenExportGivesTheSameBlocks) {
     const Files after = ReadFiles(root);
     EXPECT_TRUE(after.at("a.raw") == after.at("b.raw"));
   }
+}
+
+// The JSON report is valid JSON and says what the text report says: the
+// same files, saves, titles, notes and problems, on cards healthy and not.
+TEST(CardFerryCheckJsonTest, SaysWhatTheTextReportSays) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const Files files = {{"saves.mcr", kSavesCard},      {"dex.gme", kDexDriveCard},
+                       {"damaged.mcd", DamagedCard()}, {"card.mem", Vgs(kSaves)},
+                       {"notes.txt", kText},           {"short.mcr", CardBytes(9000)}};
+  MakeFiles(root, files);
+  std::vector<std::string> args = {"check", "--json"};
+  for (const auto& [name, bytes] : files) args.push_back(name);
+  const Outcome json_run = RunCardFerryProgram(args, root);
+  EXPECT_EQ(json_run.status, 1);  // some of them are not healthy
+  const std::optional<testing::JsonValue> document = testing::ParseJson(json_run.out);
+  ASSERT_TRUE(document) << json_run.out;
+  ASSERT_EQ(document->type, testing::JsonValue::Type::kArray);
+  ASSERT_EQ(document->items.size(), files.size());
+
+  std::size_t i = 0;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const testing::JsonValue& report = document->items[i++];
+    const Outcome text_run = RunCardFerryProgram({"check", name}, root);
+    const std::vector<std::string> lines = Lines(text_run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(report["file"].text, name);
+    EXPECT_EQ(report["size"].number, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(report["healthy"].boolean, text_run.status == 0);
+    EXPECT_EQ(report["healthy"].boolean, lines.back() == name + ": no problems found");
+    EXPECT_TRUE(LineMatches(name + ": " + report["kind"].text + ", *", lines.front()))
+        << lines.front();
+
+    std::vector<std::string> expected;
+    for (const testing::JsonValue& note : report["notes"].items) {
+      expected.push_back("  note: " + note["text"].text);
+    }
+    for (const testing::JsonValue& save : report["saves"].items) {
+      std::string line = "  block " + std::to_string(save["first_block"].number) + ": *";
+      expected.push_back(line);
+      const std::string title = "\"" + save["title"].text + "\"";
+      const std::string save_name = "name \"" + save["name"].text + "\"";
+      const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return LineMatches(line, l) &&
+               (save["title"].type != testing::JsonValue::Type::kString ||
+                l.find(title) != std::string::npos) &&
+               l.find(save_name) != std::string::npos;
+      });
+      EXPECT_TRUE(found) << "no line for the save in block " << save["first_block"].number;
+      EXPECT_EQ(save["title_bytes"].text.size() % 2, 0u);
+    }
+    std::size_t warnings = 0;
+    for (const std::string& l : lines) warnings += l.rfind("  warning: ", 0) == 0;
+    EXPECT_EQ(report["problems"].items.size(), warnings);
+    for (const testing::JsonValue& problem : report["problems"].items) {
+      expected.push_back("  warning: " + problem["text"].text);
+      EXPECT_FALSE(problem["kind"].text.empty());
+    }
+    EXPECT_TRUE(ContainsLines(expected, lines)) << text_run.out << json_run.out;
+  }
+}
+
+#ifndef _WIN32
+// A name with control characters (Linux takes any bytes but '/' and NUL)
+// reaches the terminal escaped, in every line that names it.
+TEST(CardFerryPathTextTest, ControlCharactersInANameAreEscaped) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const std::string name = "y\x1B]0;TITLE\x07.mcr";
+  const std::string shown = "y\\x1B]0;TITLE\\x07";
+  MakeFiles(root, {{name, kSavesCard}, {"e\x1B[31m.txt", kText}});
+  const Outcome checked = RunCardFerryProgram({"check", name}, root);
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(Lines(checked.out).front().rfind(shown + ".mcr: ", 0), 0u) << checked.out;
+  const Outcome converted = RunCardFerryProgram({"convert", "--to", "mem", name}, root);
+  EXPECT_EQ(converted.out, shown + ".mcr -> " + shown + ".mem\n");
+  const Outcome refused = RunCardFerryProgram({"check", "e\x1B[31m.txt"}, root);
+  EXPECT_EQ(refused.out.find('\x1B'), std::string::npos) << refused.out;
+  EXPECT_EQ(RunCardFerryProgram({"check", "missing\x1B[2J"}, root).err,
+            "cardferry: missing\\x1B[2J: There is no such file.\n");
+}
+#endif
+
+// A DexDrive comment belongs to its save: the blocks a new save takes lose
+// the comment of the save that was there, and the other saves keep theirs.
+TEST(CardFerrySavesTest, ANewSaveTakesNoOldDexDriveComment) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"dex.gme", testing::DexDriveFile(kSaves, {{1, "Disc 2, before the last boss"},
+                                                              {4, "keep me"}})}});
+  ASSERT_EQ(RunCardFerryProgram({"export", "dex.gme", "1", "-o", "save.mcs"}, root).status, 0);
+  const Outcome imported =
+      RunCardFerryProgram({"import", "--replace", "dex.gme", "save.mcs"}, root);
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, "save.mcs -> dex.gme, blocks 1-3\n");
+  const Outcome checked = RunCardFerryProgram({"check", "dex.gme"}, root);
+  EXPECT_EQ(checked.out.find("Disc 2"), std::string::npos) << checked.out;
+  EXPECT_TRUE(
+      ContainsLines({"  note: DexDrive comment on block 4: \"keep me\"."}, Lines(checked.out)))
+      << checked.out;
 }
 
 TEST(CardFerrySavesTest, AReadOnlyCardIsLeftAsItWas) {

@@ -7,10 +7,10 @@
 namespace card_ferry {
 namespace {
 
-using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
+using testing::TextBytes;
 
 TEST(ProposeOutputPathTest, ReplacesAMatchingExtensionOrAppendsTheTarget) {
   struct Case {

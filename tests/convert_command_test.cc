@@ -15,7 +15,6 @@
 namespace card_ferry {
 namespace {
 
-using testing::TextBytes;
 using testing::CardBytes;
 using testing::Concat;
 using testing::DocumentedVgsHeader;
@@ -24,6 +23,7 @@ using testing::MemoryFileSystem;
 using testing::ReadBytes;
 using testing::ReadOnlyFile;
 using testing::TempFolder;
+using testing::TextBytes;
 using testing::WriteBytes;
 
 // Stands in for the window: gives a fixed source path and Save dialog

@@ -31,13 +31,13 @@
 namespace card_ferry {
 namespace {
 
-using testing::TextBytes;
 using testing::CardBytes;
 using testing::MemoryFileSystem;
 using testing::ReadBytes;
 using testing::ShellPath;
 using testing::Step;
 using testing::TempFolder;
+using testing::TextBytes;
 using testing::UnixEntry;
 using testing::WriteBytes;
 
@@ -137,7 +137,8 @@ TEST(WriteFileSafelyTest, WithoutReplacingAnExistingFileIsKept) {
     TempFolder folder;
     const std::string path = folder.Path("out.mcr");
     ASSERT_TRUE(WriteFileSafely(*fs, path, CardBytes(1000), IfExists::kFail).ok());
-    EXPECT_EQ(WriteFileSafely(*fs, path, TextBytes("MC"), IfExists::kFail).error(), FileError::kExists);
+    EXPECT_EQ(WriteFileSafely(*fs, path, TextBytes("MC"), IfExists::kFail).error(),
+              FileError::kExists);
     EXPECT_EQ(ReadBytes(path), CardBytes(1000));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.mcr"});
   }
@@ -366,7 +367,8 @@ TEST(WriteFileSafelyStepsTest, WhatIsNoRegularFileIsRefusedBeforeAnythingIsMade)
     for (IfExists if_exists : {IfExists::kFail, IfExists::kReplace}) {
       MemoryFileSystem fs;
       fs.AddEntry("out.mcr", kind);
-      EXPECT_EQ(WriteFileSafely(fs, "out.mcr", TextBytes("MC"), if_exists).error(), ErrorForKind(kind));
+      EXPECT_EQ(WriteFileSafely(fs, "out.mcr", TextBytes("MC"), if_exists).error(),
+                ErrorForKind(kind));
       EXPECT_EQ(fs.steps(), std::vector<std::string>{"inspect out.mcr"});
     }
   }
@@ -404,7 +406,8 @@ TEST(WriteFileSafelyStepsTest, EachFailingStepIsReportedAndCleanedUp) {
 TEST(WriteFileSafelyStepsTest, AReadOnlyFileOrOneNotToReplaceIsLeftAlone) {
   MemoryFileSystem read_only;
   read_only.AddFile("out.mcr", TextBytes("old"), /*read_only=*/true);
-  EXPECT_EQ(WriteFileSafely(read_only, "out.mcr", TextBytes("MC")).error(), FileError::kReadOnlyFile);
+  EXPECT_EQ(WriteFileSafely(read_only, "out.mcr", TextBytes("MC")).error(),
+            FileError::kReadOnlyFile);
   MemoryFileSystem existing;
   existing.AddFile("out.mcr", TextBytes("old"));
   EXPECT_EQ(WriteFileSafely(existing, "out.mcr", TextBytes("MC"), IfExists::kFail).error(),

@@ -50,8 +50,7 @@ class MemoryFileSystem final : public FileSystem {
   static bool IsTemporary(const std::string& path);
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override;
-  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity,
-                       Bytes* image) override;
+  Status ReadWholeFile(const std::string& path, std::size_t spare_capacity, Bytes* image) override;
   Status Inspect(const std::string& path, EntryInfo* info) override;
   Status CreateFileBeside(const std::string& file_path,
                           std::unique_ptr<WritableFile>* file) override;

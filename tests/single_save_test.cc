@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "memory_card/card_wording.h"
+#include "memory_card/save_containers.h"
 #include "tests/card_fixtures.h"
 
 namespace card_ferry {
@@ -33,9 +36,50 @@ const CardSave& SaveAt(const CardCheck& check, int first_block) {
   return check.saves.at(0);
 }
 
+// The outcomes as values, with a refusal in the words cardferry prints.
+struct Outcome {
+  std::optional<SingleSave> save;
+  std::string refusal;
+};
+
+Outcome OutcomeOf(const Refusal& refusal, SingleSave save) {
+  if (!refusal.ok()) return {std::nullopt, RefusalText(refusal)};
+  return {std::move(save), {}};
+}
+
+Outcome TakeOff(const CardImage& card, const CardSave& save) {
+  SingleSave taken;
+  const Refusal refusal = TakeSave(card, save, &taken);
+  return OutcomeOf(refusal, std::move(taken));
+}
+
+Outcome ReadFile(const Bytes& file, const std::string& file_name) {
+  SaveReading read;
+  const Refusal refusal = ReadSaveFile(file, file_name, &read);
+  return OutcomeOf(refusal, std::move(read.save));
+}
+
+struct Put {
+  RefusalKind refusal;
+  std::vector<int> blocks;
+  std::string text;         // the refusal in words; empty when it worked
+  int same_name_block = 0;  // kSameName: the first block of the save of that name
+  int room = 0;             // kNoRoom: the blocks there is room for
+};
+
+Put PutOn(CardImage* card, const SingleSave& save, bool replace) {
+  Put put;
+  const Refusal refusal = PutSave(card, save, replace, &put.blocks);
+  put.refusal = refusal.kind();
+  if (!refusal.ok()) put.text = RefusalText(refusal);
+  if (refusal.kind() == RefusalKind::kSameName) put.same_name_block = refusal.block;
+  if (refusal.kind() == RefusalKind::kNoRoom) put.room = static_cast<int>(refusal.size);
+  return put;
+}
+
 SingleSave Take(const CardImage& card, int first_block) {
   const CardCheck check = CheckCard(card);
-  SingleSaveOutcome taken = TakeSave(card, SaveAt(check, first_block));
+  Outcome taken = TakeOff(card, SaveAt(check, first_block));
   EXPECT_TRUE(taken.save) << taken.refusal;
   return taken.save ? *taken.save : SingleSave{};
 }
@@ -94,15 +138,14 @@ TEST(SingleSaveTest, ExportThenImportReproducesTheBlocks) {
     const CardImage chain = taken.blocks;
     for (bool mcs : {true, false}) {
       SCOPED_TRACE(std::to_string(first) + (mcs ? " mcs" : " raw"));
-      const SingleSaveOutcome read =
-          ReadSingleSave(mcs ? McsFile(taken) : RawSave(taken), taken.name);
+      const Outcome read = ReadFile(mcs ? McsFile(taken) : RawSave(taken), taken.name);
       ASSERT_TRUE(read.save) << read.refusal;
       EXPECT_EQ(read.save->name, taken.name);
       EXPECT_TRUE(read.save->blocks == chain);
 
       CardImage target = FormattedCard();
-      const PutOutcome put = PutSave(&target, *read.save, false);
-      ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+      const Put put = PutOn(&target, *read.save, false);
+      ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
       const CardCheck check = CheckCard(target);
       EXPECT_TRUE(check.Healthy());
       ASSERT_EQ(check.saves.size(), 1u);
@@ -118,8 +161,8 @@ TEST(SingleSaveTest, PutWritesTheDocumentedChainAndNothingElse) {
   const CardImage before = CardWithSaves();
   const SingleSave save = Renamed(Take(before, 1), "BASLUS-00009COPY");  // 3 blocks
   CardImage card = before;
-  const PutOutcome put = PutSave(&card, save, false);
-  ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+  const Put put = PutOn(&card, save, false);
+  ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
   // Blocks never used come first: 8 to 15 are, and 7 is a deleted save.
   EXPECT_EQ(put.blocks, (std::vector<int>{8, 9, 10}));
   EXPECT_TRUE(OnlyTheseBlocksDiffer(before, card, {8, 9, 10}));
@@ -155,8 +198,8 @@ TEST(SingleSaveTest, ASaveOfSeveralBlocksGoesIntoFreeBlocksThatAreApart) {
   AddSave(card, {{10, 11, 12, 13, 14, 15}, "BASLUS-00014D"});
   const CardImage before = card;  // free: 2, 5 and 9
   const SingleSave save = Take(CardWithSaves(), 1);
-  const PutOutcome put = PutSave(&card, save, false);
-  ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+  const Put put = PutOn(&card, save, false);
+  ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
   EXPECT_EQ(put.blocks, (std::vector<int>{2, 5, 9}));
   EXPECT_TRUE(OnlyTheseBlocksDiffer(before, card, {2, 5, 9}));
   const CardCheck check = CheckCard(card);
@@ -173,9 +216,8 @@ TEST(SingleSaveTest, DeletedSavesThatCanBeBroughtBackAreOverwrittenLast) {
   FrameBytes(card, 13)[5] = 0x40;  // its size says two blocks: it cannot be brought back
   testing::SealFrame(card, 13);
   AddSave(card, {{14, 15}, "BASLUS-00023FILL"});
-  const PutOutcome put =
-      PutSave(&card, Renamed(Take(CardWithSaves(), 1), "BASLUS-00024NEW"), false);
-  ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+  const Put put = PutOn(&card, Renamed(Take(CardWithSaves(), 1), "BASLUS-00024NEW"), false);
+  ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
   EXPECT_EQ(put.blocks, (std::vector<int>{12, 13, 7}));
 }
 
@@ -183,9 +225,8 @@ TEST(SingleSaveTest, AFullCardIsLeftAsItWas) {
   CardImage card = CardWithSaves();
   AddSave(card, {{8, 9, 10, 11, 12, 13, 14, 15}, "BASLUS-00031FILL"});
   const CardImage before = card;  // one block free: the deleted save in block 7
-  const PutOutcome put =
-      PutSave(&card, Renamed(Take(CardWithSaves(), 6), "BISLPS-01234NEW"), false);
-  EXPECT_EQ(put.refusal, PutRefusal::kNoRoom) << put.damage;
+  const Put put = PutOn(&card, Renamed(Take(CardWithSaves(), 6), "BISLPS-01234NEW"), false);
+  EXPECT_EQ(put.refusal, RefusalKind::kNoRoom) << put.text;
   EXPECT_EQ(put.room, 1);
   EXPECT_TRUE(card == before);
 }
@@ -194,23 +235,23 @@ TEST(SingleSaveTest, ASaveOfTheSameNameIsReplacedOnlyWhenAskedTo) {
   const CardImage before = CardWithSaves();
   CardImage card = before;
   const SingleSave same = Take(before, 4);
-  const PutOutcome refused = PutSave(&card, same, false);
-  EXPECT_EQ(refused.refusal, PutRefusal::kSameName);
+  const Put refused = PutOn(&card, same, false);
+  EXPECT_EQ(refused.refusal, RefusalKind::kSameName);
   EXPECT_EQ(refused.same_name_block, 4);
   EXPECT_TRUE(card == before);
 
   // The same save again takes its own blocks: nothing changes.
   const SingleSave chain_out_of_order = Take(before, 6);
-  const PutOutcome again = PutSave(&card, chain_out_of_order, true);
-  ASSERT_EQ(again.refusal, PutRefusal::kNone);
+  const Put again = PutOn(&card, chain_out_of_order, true);
+  ASSERT_EQ(again.refusal, RefusalKind::kNone);
   EXPECT_EQ(again.blocks, (std::vector<int>{6, 5}));
   EXPECT_TRUE(card == before);
 
   // A smaller save in place of the three blocks of the save in block 1: it
   // takes block 1, and blocks 2 and 3 are marked deleted (A2h, A3h).
   const SingleSave smaller = Renamed(same, "BASLUS-00001GAME0001");
-  const PutOutcome replaced = PutSave(&card, smaller, true);
-  ASSERT_EQ(replaced.refusal, PutRefusal::kNone);
+  const Put replaced = PutOn(&card, smaller, true);
+  ASSERT_EQ(replaced.refusal, RefusalKind::kNone);
   EXPECT_EQ(replaced.blocks, (std::vector<int>{1}));
   EXPECT_TRUE(OnlyTheseBlocksDiffer(before, card, {1, 2, 3}));
   EXPECT_EQ(FrameBytes(card, 2)[0], 0xA2);
@@ -244,12 +285,12 @@ TEST(SingleSaveTest, ADamagedCardIsLeftAsItWas) {
   for (const testing::DamagedCard& damaged : testing::DamagedCards()) {
     SCOPED_TRACE(damaged.name);
     CardImage card = damaged.bytes;
-    const PutOutcome put = PutSave(&card, save, false);
+    const Put put = PutOn(&card, save, false);
     if (accepted.count(damaged.name)) {
-      EXPECT_EQ(put.refusal, PutRefusal::kNone);
+      EXPECT_EQ(put.refusal, RefusalKind::kNone);
     } else {
-      EXPECT_EQ(put.refusal, PutRefusal::kDamagedCard);
-      EXPECT_FALSE(put.damage.empty());
+      EXPECT_EQ(put.refusal, RefusalKind::kDamagedCard);
+      EXPECT_FALSE(put.text.empty());
       EXPECT_TRUE(card == damaged.bytes);
     }
   }
@@ -275,8 +316,7 @@ TEST(SingleSaveTest, OnlyWholeSavesAreTaken) {
   rows.push_back({"a block beyond the end", cut, 6});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const SingleSaveOutcome taken =
-        TakeSave(row.card, SaveAt(CheckCard(row.card), row.first_block));
+    const Outcome taken = TakeOff(row.card, SaveAt(CheckCard(row.card), row.first_block));
     EXPECT_FALSE(taken.save);
     EXPECT_FALSE(taken.refusal.empty());
   }
@@ -309,7 +349,8 @@ TEST(SingleSaveTest, FilesThatAreNoSingleSaveAreRefused) {
       {"a card", card, "card.mcr", "File is not a single save"},
       {"a VGS card", vgs, "card.mem", "File is not a single save"},
       {"empty", {}, "x.mcs", "File is not a single save"},
-      {"a byte too long", one_byte_more, "BESCES_00344SAVE", "File is not a single save"},
+      // Longer than the one block its title frame gives, and not whole blocks.
+      {"a byte too long", one_byte_more, "BESCES_00344SAVE", "File is 8193 bytes, longer than"},
       {"sixteen blocks", sixteen_blocks, "BESCES_00344SAVE", "File is not a single save"},
       {"a raw save without a title frame", changed(RawSave(save), 0, 'X'), "BESCES_00344SAVE",
        "File is not a single save"},
@@ -327,7 +368,7 @@ TEST(SingleSaveTest, FilesThatAreNoSingleSaveAreRefused) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const SingleSaveOutcome read = ReadSingleSave(row.file, row.file_name);
+    const Outcome read = ReadFile(row.file, row.file_name);
     EXPECT_FALSE(read.save);
     EXPECT_EQ(read.refusal.compare(0, row.refusal_begins.size(), row.refusal_begins), 0)
         << read.refusal;
@@ -343,11 +384,11 @@ TEST(SingleSaveTest, OnlyTheNameAndTheSizeAreReadFromAMcsFile) {
   mcs[0] = 0xA1;
   mcs[8] = 0x07;
   mcs[0x40] = 0x99;
-  const SingleSaveOutcome read = ReadSingleSave(mcs, "ignored.mcs");
+  const Outcome read = ReadFile(mcs, "ignored.mcs");
   ASSERT_TRUE(read.save) << read.refusal;
   CardImage card = FormattedCard();
-  const PutOutcome put = PutSave(&card, *read.save, false);
-  ASSERT_EQ(put.refusal, PutRefusal::kNone) << put.damage;
+  const Put put = PutOn(&card, *read.save, false);
+  ASSERT_EQ(put.refusal, RefusalKind::kNone) << put.text;
   EXPECT_EQ(FrameBytes(card, 1)[0], 0x51);
   EXPECT_EQ(FrameBytes(card, 1)[0x40], 0x00);
   EXPECT_TRUE(CheckCard(card).Healthy());

@@ -1,17 +1,21 @@
 // The page's interface to the core (web/card_ferry_web.cc), called as the
-// page's script calls it, in the WebAssembly build under Node: the report's
-// JSON field by field, the icons that follow it, files of one name, and the
-// bound on a file's size. What the page shows and downloads is compared with
+// page's script calls it, in the WebAssembly build under Node: the report,
+// the icons that follow it, files of one name, and the bound on a file's
+// size. What the page shows and downloads is compared with
 // the native cardferry in tests/web/page_test.mjs.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "card_containers/card_file.h"
+#include "card_report/card_report.h"
 #include "memory_card/card_check.h"
+#include "memory_card/card_wording.h"
 #include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
 #include "tests/card_fixtures.h"
@@ -22,6 +26,7 @@ void card_ferry_clear();
 std::uint8_t* card_ferry_add_file(const char* name, std::size_t size);
 std::size_t card_ferry_largest_input();
 const char* card_ferry_check(int i);
+const char* card_ferry_check_text(int i);
 const char* card_ferry_import(int i, int replace);
 const std::uint8_t* card_ferry_output();
 std::size_t card_ferry_output_size();
@@ -36,97 +41,45 @@ void Give(const std::string& name, const CardImage& bytes) {
   std::memcpy(at, bytes.data(), bytes.size());
 }
 
+// The text as a JSON string's inside: the report's text has quotes, line
+// ends and UTF-8, nothing else that JSON escapes.
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\n') {
+      escaped += "\\u000a";
+    } else {
+      if (c == '"' || c == '\\') escaped += '\\';
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::string Report(const std::string& name, const CardImage& bytes) {
   card_ferry_clear();
   Give(name, bytes);
   return card_ferry_check(0);
 }
 
-TEST(WebModuleTest, ReportOfACardWithSavesGivesEveryField) {
-  // testing::CardWithSaves(), as its comment describes it.
-  EXPECT_EQ(Report("GAME.MCD", testing::CardWithSaves()),
-            "[{\"file\":\"GAME.MCD\",\"container\":\"raw\",\"kind\":\"bleem! card\","
-            "\"size\":131072,\"header_size\":0,\"whole_card\":true,\"notes\":[],"
-            "\"directory\":{\"frames\":15,\"bad_checksums\":0},\"saves\":["
-            "{\"first_block\":1,\"blocks\":[1,2,3],\"deleted\":false,\"restorable\":false,"
-            "\"title\":\"FF7/SAVE01/23:53\",\"title_bytes\":\"4646372f5341564530312f32333a3533\","
-            "\"product_code\":\"SLUS-00001\",\"region\":\"America\",\"region_code\":\"BA\","
-            "\"name\":\"BASLUS-00001GAME0001\",\"icon_frames\":1,\"complete\":true},"
-            "{\"first_block\":4,\"blocks\":[4],\"deleted\":false,\"restorable\":false,"
-            "\"title\":\"\xEF\xBC\xB3\xEF\xBC\xA1\xEF\xBC\xB6\xEF\xBC\xA5\xE3\x80\x80\xEF\xBC\x91\","
-            "\"title_bytes\":\"827282608275826481408250\",\"product_code\":\"SCES_00344\","
-            "\"region\":\"Europe\",\"region_code\":\"BE\",\"name\":\"BESCES_00344SAVE\","
-            "\"icon_frames\":2,\"complete\":true},"
-            "{\"first_block\":6,\"blocks\":[6,5],\"deleted\":false,\"restorable\":false,"
-            "\"title\":\"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\xE6\xBC\xA2\xE5\xAD\x97\","
-            "\"title_bytes\":\"8366815b835e8abf8e9a\",\"product_code\":\"SLPS-01234\","
-            "\"region\":\"Japan\",\"region_code\":\"BI\",\"name\":\"BISLPS-01234DATA\","
-            "\"icon_frames\":3,\"complete\":true},"
-            "{\"first_block\":7,\"blocks\":[7],\"deleted\":true,\"restorable\":true,"
-            "\"title\":\"OLD\",\"title_bytes\":\"4f4c44\",\"product_code\":\"SLUS-00002\","
-            "\"region\":\"America\",\"region_code\":\"BA\",\"name\":\"BASLUS-00002OLD\","
-            "\"icon_frames\":1,\"complete\":true}],"
-            "\"blocks\":{\"in_use\":6,\"deleted\":1,\"free\":8},\"problems\":[],"
-            "\"healthy\":true}]");
-}
-
-TEST(WebModuleTest, NotesAndProblemsSayTheirKindAndBlock) {
-  struct Case {
-    const char* name;
-    CardImage bytes;
-    const char* expected;  // a part of the report
-  };
-  const Case cases[] = {
-      {"dexdrive.gme", testing::DexDriveFile(testing::CardWithSaves(), {{1, "Disc 2"}, {6, "end"}}),
-       "\"notes\":[{\"kind\":\"dexdrive-comment\",\"block\":1,"
-       "\"text\":\"DexDrive comment on block 1: \\\"Disc 2\\\".\"},"
-       "{\"kind\":\"dexdrive-comment\",\"block\":6,"
-       "\"text\":\"DexDrive comment on block 6: \\\"end\\\".\"}]"},
-      {"zeroed.gme", testing::ZeroedDexDriveFile(testing::CardWithSaves()),
-       "\"notes\":[{\"kind\":\"container\",\"block\":null,\"text\":\"The 3904-byte header is all "
-       "zeros"},
-      {"psp.vmp", testing::PspCardFile(testing::CardWithSaves()),
-       "\"container\":\"psp\",\"kind\":\"PSP / PS Vita card\",\"size\":131200,"
-       "\"header_size\":128,\"whole_card\":true,\"notes\":[{\"kind\":\"container\","
-       "\"block\":null,"},
-      {"magazine.psx", testing::PlayStationMagazineFile(testing::CardWithSaves()),
-       "\"container\":\"magazine\",\"kind\":\"PlayStation Magazine card\""},
-      {"card.mem", testing::VgsFile(testing::CardWithSaves()),
-       "\"container\":\"vgs\",\"kind\":\"VGS card\",\"size\":131136,\"header_size\":64,"},
-      {"notes.txt", CardImage{'n', 'o', 't', 'e', 's'},
-       "\"container\":null,\"kind\":\"unknown format\",\"size\":5,\"header_size\":0,"
-       "\"whole_card\":false,"},
-      {"notes.txt", CardImage{'n', 'o', 't', 'e', 's'},
-       "\"problems\":[{\"kind\":\"not-whole-card\",\"blocks\":[],"},
-      {"notes.txt", CardImage{'n', 'o', 't', 'e', 's'}, "\"healthy\":false}]"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_NE(Report(c.name, c.bytes).find(c.expected), std::string::npos)
-        << Report(c.name, c.bytes);
+// The report is the card report's own, in JSON and as text, for a file of
+// every container and every kind of damage, under the name it was given.
+TEST(WebModuleTest, TheReportIsTheCardReportOfTheFileAsNamed) {
+  std::vector<std::pair<std::string, CardImage>> files;
+  for (const testing::ContainerFixture& fixture : testing::ContainerFixtures()) {
+    files.emplace_back(fixture.file_name, fixture.bytes);
   }
   for (const testing::DamagedCard& damaged : testing::DamagedCards()) {
-    SCOPED_TRACE(damaged.name);
-    const std::string report = Report("damaged.mcr", damaged.bytes);
-    EXPECT_NE(report.find("\"healthy\":false}]"), std::string::npos) << report;
-    const CardCheck check = CheckCard(damaged.bytes);
-    for (const CardWarning& warning : check.warnings) {
-      const std::string blocks =
-          warning.block < 0 ? "[]" : "[" + std::to_string(warning.block) + "]";
-      // The start of the sentence, up to anything that JSON escapes.
-      const std::string start =
-          warning.text.substr(0, std::min<std::size_t>(20, warning.text.find_first_of("\"\\")));
-      EXPECT_NE(report.find("\"blocks\":" + blocks + ",\"text\":\"" + start), std::string::npos)
-          << report;
-    }
+    files.emplace_back(damaged.name + ".MCD", damaged.bytes);
   }
-  const std::string checksum = Report("damaged.mcr", testing::DamagedCards()[3].bytes);
-  ASSERT_EQ(testing::DamagedCards()[3].name, "DirectoryChecksum");
-  EXPECT_NE(checksum.find("\"directory\":{\"frames\":15,\"bad_checksums\":1}"), std::string::npos);
-  EXPECT_NE(checksum.find("\"problems\":[{\"kind\":\"bad-checksum\",\"blocks\":[2],\"text\":\"The "
-                          "directory frame of block 2 has a wrong checksum"),
-            std::string::npos)
-      << checksum;
+  files.emplace_back("notes.txt", CardImage{'n', 'o', 't', 'e', 's'});
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const CardFile file = SplitCardFile(bytes);
+    const CardReport report = MakeCardReport(name, file, CheckCard(file.image));
+    EXPECT_EQ(Report(name, bytes), ReportJson({report}));
+    EXPECT_EQ(std::string(card_ferry_check_text(0)), "\"" + Escaped(ReportText(report)) + "\"");
+  }
 }
 
 TEST(WebModuleTest, TheIconsFollowInTheOrderOfTheSaves) {
@@ -142,14 +95,29 @@ TEST(WebModuleTest, TheIconsFollowInTheOrderOfTheSaves) {
   }
   EXPECT_EQ(icons.size(), 16u * 16u * 4u * (1 + 2 + 3 + 1));
   EXPECT_EQ(icons, expected);
+  // Whatever the damage, each save has as many frames as the report gives,
+  // so that the page finds each save's icon where it begins.
+  for (const testing::DamagedCard& damaged : testing::DamagedCards()) {
+    SCOPED_TRACE(damaged.name);
+    Report("damaged.mcr", damaged.bytes);
+    const CardFile file = SplitCardFile(damaged.bytes);
+    std::size_t frames = 0;
+    for (const ReportSave& save : MakeCardReport("damaged.mcr", file, CheckCard(file.image)).saves) {
+      frames += static_cast<std::size_t>(save.icon_frames);
+    }
+    EXPECT_EQ(card_ferry_output_size(), frames * 16 * 16 * 4);
+  }
 }
 
 TEST(WebModuleTest, FilesOfOneNameAreToldApart) {
   // Two different saves in files of the same name, from two folders.
   const CardImage card = testing::CardWithSaves();
   const CardCheck check = CheckCard(card);
-  const CardImage first = McsFile(*TakeSave(card, check.saves[1]).save);
-  const CardImage second = McsFile(*TakeSave(card, check.saves[2]).save);
+  SingleSave first_save, second_save;
+  ASSERT_TRUE(TakeSave(card, check.saves[1], &first_save).ok());
+  ASSERT_TRUE(TakeSave(card, check.saves[2], &second_save).ok());
+  const CardImage first = McsFile(first_save);
+  const CardImage second = McsFile(second_save);
   card_ferry_clear();
   Give("card.mcr", testing::FormattedCard());
   Give("save.mcs", first);
@@ -170,10 +138,9 @@ TEST(WebModuleTest, AFileLargerThanTheLargestInputIsNotTakenIn) {
   EXPECT_GE(card_ferry_largest_input(), kCardSize + kDexDriveHeaderSize);
   EXPECT_NE(card_ferry_add_file("empty.mcr", 0), nullptr);
   const std::string report = card_ferry_check(0);
-  EXPECT_EQ(report.rfind("[{\"file\":\"empty.mcr\",\"container\":null,\"kind\":\"unknown format\","
-                         "\"size\":0,",
-                         0),
-            0u)
+  EXPECT_NE(report.find("\"file\": \"empty.mcr\", \"container\": null, \"kind\": \"unknown format\", "
+                        "\"size\": 0,"),
+            std::string::npos)
       << report;
 }
 

@@ -22,10 +22,10 @@
 
 namespace card_ferry::e2e {
 
-using card_ferry::testing::TextBytes;
 using card_ferry::testing::CardBytes;
 using card_ferry::testing::Concat;
 using card_ferry::testing::DocumentedVgsHeader;
+using card_ferry::testing::TextBytes;
 
 // Common-dialog controls as the Open and Save dialogs number them.
 inline constexpr int kFileNameBox = 0x47C;

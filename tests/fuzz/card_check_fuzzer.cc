@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "card_containers/card_file.h"
-#include "cli/check_files.h"
+#include "card_report/card_report.h"
 #include "memory_card/card_check.h"
+#include "memory_card/card_wording.h"
+#include "memory_card/save_containers.h"
 #include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
 #include "tests/card_fixtures.h"
@@ -22,23 +24,26 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-CardFile FindTheContainer(const CardImage& bytes) {
-  const CardFile file = ReadCardFile(bytes);
+CardFile FindTheContainer(const Bytes& bytes) {
+  const CardFile file = SplitCardFile(bytes);
   // The file is its header and its image, nothing lost, nothing added.
   Require(file.header.size() + file.image.size() == bytes.size());
   Require(std::equal(file.header.begin(), file.header.end(), bytes.begin()) &&
           std::equal(file.image.begin(), file.image.end(), bytes.begin() + file.header.size()));
   // A container found has no problems; a file of none has no notes.
   Require(file.container ? file.problems.empty() : file.notes.empty());
-  for (const std::string& text : file.notes) Require(!text.empty() && text.back() == '.');
+  for (const ContainerNote& note : file.notes) {
+    Require(!note.text.empty() && note.text.back() == '.');
+  }
   for (const std::string& text : file.problems) Require(!text.empty() && text.back() == '.');
   // A card wrapped in any container that takes it reads back as that
   // container with the same image.
   const bool card_mark = HasCardSignature(file.image);
   for (const Container& container : kContainers) {
-    if (!WriteRefusal(container, file.image).empty()) continue;
     if (!card_mark && &container != file.container) continue;
-    const CardFile again = ReadCardFile(WrapCard(container, file.image, &file));
+    Bytes wrapped;
+    if (!WrapCard(container, file.image, &file, &wrapped).ok()) continue;
+    const CardFile again = SplitCardFile(std::move(wrapped));
     Require(again.container == &container && again.image == file.image);
   }
   return file;
@@ -69,34 +74,42 @@ void CheckTheCard(const CardFile& file) {
       Require(icon.pixels.size() == static_cast<std::size_t>(icon.width * icon.height) * 4);
     }
   }
-  for (const CardWarning& warning : check.warnings) Require(!warning.text.empty());
+  for (const CardWarning& warning : check.warnings) {
+    const std::string text = WarningText(warning);
+    Require(!text.empty() && text.back() == '.');
+  }
 
-  const std::string report = cli::FormatCheckReport("card.mcr", file, check);
-  Require(!report.empty() && report.back() == '\n');
+  const CardReport report = MakeCardReport("card.mcr", file, check);
+  const std::string text = ReportText(report);
+  Require(!text.empty() && text.back() == '\n');
+  const std::string json = ReportJson({report});
+  Require(json.size() > 2 && json.front() == '[' && json[json.size() - 2] == ']');
 }
 
 // A save read from the bytes goes onto a blank card whole, and comes off it
 // as it went on.
-void PutTheSaveOnACard(const CardImage& file) {
-  const SingleSaveOutcome read = ReadSingleSave(file, "BASLUS-00000FUZZ");
-  Require(read.save.has_value() != !read.refusal.empty());
-  if (!read.save) return;
-  const SingleSave& save = *read.save;
+void PutTheSaveOnACard(const Bytes& file) {
+  SaveReading reading;
+  const Refusal read = ReadSaveFile(file, "BASLUS-00000FUZZ", &reading);
+  Require(read.ok() || !RefusalText(read).empty());
+  if (!read.ok()) return;
+  const SingleSave& save = reading.save;
   Require(save.BlockCount() >= 1 && save.BlockCount() <= kCardBlocks - 1);
   CardImage card = testing::FormattedCard();
-  const PutOutcome put = PutSave(&card, save, false);
-  Require(put.refusal == PutRefusal::kNone);
-  Require(static_cast<int>(put.blocks.size()) == save.BlockCount());
+  std::vector<int> blocks;
+  Require(PutSave(&card, save, false, &blocks).ok());
+  Require(static_cast<int>(blocks.size()) == save.BlockCount());
   const CardCheck check = CheckCard(card);
-  Require(check.saves.size() == 1 && check.saves[0].blocks == put.blocks);
-  const SingleSaveOutcome taken = TakeSave(card, check.saves[0]);
-  Require(taken.save && taken.save->name == save.name && taken.save->blocks == save.blocks);
+  Require(check.saves.size() == 1 && check.saves[0].blocks == blocks);
+  SingleSave taken;
+  Require(TakeSave(card, check.saves[0], &taken).ok());
+  Require(taken.name == save.name && taken.blocks == save.blocks);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const CardImage file(data, data + size);
+  const Bytes file(data, data + size);
   CheckTheCard(FindTheContainer(file));
   PutTheSaveOnACard(file);
   return 0;

@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
 
   const CardCheck check = CheckCard(saves);
   for (const CardSave& save : check.saves) {
-    const SingleSaveOutcome taken = TakeSave(saves, save);
-    if (!taken.save) continue;
+    SingleSave taken;
+    if (!TakeSave(saves, save, &taken).ok()) continue;
     const std::string name = "save-" + std::to_string(save.blocks[0]);
-    seeds.push_back({name + ".mcs", McsFile(*taken.save)});
-    seeds.push_back({name + ".raw", RawSave(*taken.save)});
+    seeds.push_back({name + ".mcs", McsFile(taken)});
+    seeds.push_back({name + ".raw", RawSave(taken)});
   }
 
   const std::string folder = argv[1];

@@ -1,13 +1,17 @@
-#include "cli/formats_command.h"
-
+// cardferry formats: the table of card formats that it reads and writes,
+// from the table of containers.
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "card_containers/card_containers.h"
+#include "cli/command.h"
 
 namespace card_ferry::cli {
+namespace {
 
+// The table, one aligned row for each format, then how each container is
+// recognised and why the ones that are not written are not.
 std::string FormatsReport() {
   std::vector<std::array<std::string, 5>> rows = {
       {"FORMAT", "NAME", "HEADER", "ACCESS", "USED BY"}};
@@ -40,5 +44,18 @@ std::string FormatsReport() {
   }
   return report;
 }
+
+class FormatsCommand final : public Command {
+ public:
+  void Define(CLI::App&) override {}
+  int Run(const CommandIo& io) override {
+    io.out << FormatsReport() << std::flush;
+    return kExitSuccess;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeFormatsCommand() { return std::make_unique<FormatsCommand>(); }
 
 }  // namespace card_ferry::cli

@@ -1,13 +1,14 @@
-// The words for what went wrong with a file: the one place where cardferry
-// turns a Status into a sentence a person can act on.
-#ifndef CLI_FAILURE_TEXT_H_
-#define CLI_FAILURE_TEXT_H_
+// The words for what went wrong with a file: the one place where a Status
+// becomes a sentence a person can act on (the four programs show fixed
+// messages instead).
+#ifndef PLATFORM_STATUS_TEXT_H_
+#define PLATFORM_STATUS_TEXT_H_
 
 #include <string>
 
 #include "platform/status.h"
 
-namespace card_ferry::cli {
+namespace card_ferry {
 
 // Why, in a few lowercase words: "the disk is full", "it is a folder".
 std::string ReasonText(const Status& status);
@@ -21,6 +22,6 @@ std::string ReadFailureText(const Status& status);
 // full."
 std::string WriteFailureText(const Status& status);
 
-}  // namespace card_ferry::cli
+}  // namespace card_ferry
 
-#endif  // CLI_FAILURE_TEXT_H_
+#endif  // PLATFORM_STATUS_TEXT_H_

@@ -1,4 +1,4 @@
-#include "cli/failure_text.h"
+#include "platform/status_text.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace card_ferry::cli {
+namespace card_ferry {
 namespace {
 
 // The system's own words for a code that has none here, as a clause:
@@ -100,4 +100,4 @@ std::string WriteFailureText(const Status& status) {
   return "File could not be written: " + ReasonText(status) + ".";
 }
 
-}  // namespace card_ferry::cli
+}  // namespace card_ferry

@@ -1,0 +1,85 @@
+// What `cardferry check` says about a card file, as a value: built once from
+// the file's container and the check of its card, then rendered as text for
+// a person or as JSON for a script (and the web page). No rendering reads
+// anything but this value.
+#ifndef CARD_REPORT_CARD_REPORT_H_
+#define CARD_REPORT_CARD_REPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "card_containers/card_file.h"
+#include "memory_card/card_check.h"
+
+namespace card_ferry {
+
+struct ReportSave {
+  int first_block = 0;
+  std::vector<int> blocks;  // the chain in order
+  bool deleted = false;
+  bool restorable = false;
+  bool complete = false;
+  // The title frame: none when the first block is beyond the end of the
+  // image; has_title_frame false when the block does not begin with "SC".
+  bool title_frame_present = false;
+  bool has_title_frame = false;
+  std::string title;    // UTF-8, as the console shows it
+  Bytes title_bytes;    // the title field as stored, up to its first 00h
+  int icon_frames = 0;  // 1 to 3; 0 when the icon flag is none of the known
+  std::string name;     // the directory name, undecodable bytes as \xNN
+  std::string region_code;
+  std::string region;  // "Japan", "America", "Europe", or empty
+  std::string product_code;
+};
+
+struct ReportProblem {
+  std::string kind;         // a stable key: "bad-checksum", "not-a-container"
+  std::vector<int> blocks;  // the card's blocks it concerns; empty for the whole file
+  std::string text;         // one sentence for a person
+};
+
+struct ReportNote {
+  std::string
+      kind;       // "zeroed-header", "signature-not-checked", "directory-copy-differs", "comment"
+  int block = 0;  // the data block it concerns; 0 for none
+  std::string text;
+};
+
+struct CardReport {
+  std::string path;            // as given
+  std::string container;       // "raw", "vgs", "dexdrive", "psp", "magazine"; empty for none
+  std::string kind;            // "DexDrive card", "ePSXe / PSEmu Pro card", "unknown format"
+  std::string container_name;  // "DexDrive"; empty for a raw card or none
+  std::uint64_t size = 0;      // the file's bytes
+  std::uint64_t header_size = 0;
+  bool whole_card = false;
+  std::vector<ReportNote> notes;
+  int directory_frames = 0;
+  int bad_directory_checksums = 0;
+  std::vector<ReportSave> saves;
+  int used_blocks = 0;
+  int deleted_blocks = 0;
+  int free_blocks = 0;
+  std::vector<ReportProblem> problems;  // the container's, then the card's
+
+  // Read as a known container, and nothing found wrong.
+  bool Healthy() const { return !container.empty() && problems.empty(); }
+};
+
+// The report on the file at path (its name tells raw cards apart; nothing
+// else of it is read), taken apart as file, whose image check is of.
+CardReport MakeCardReport(const std::string& path, const CardFile& file, const CardCheck& check);
+
+// Lines that end in '\n': a line naming the file, its container, its size and
+// what follows the header; indented lines for the notes, the directory, the
+// saves, the blocks and each warning; and a last line with the verdict.
+std::string ReportText(const CardReport& report);
+
+// One JSON array with an object for each report, with the fields of the
+// man page's JSON OUTPUT section; ends in '\n'.
+std::string ReportJson(const std::vector<CardReport>& reports);
+
+}  // namespace card_ferry
+
+#endif  // CARD_REPORT_CARD_REPORT_H_

@@ -1,0 +1,65 @@
+// cardferry copy: one save from a card onto another, whatever kinds of card
+// files they are. The target card is written once, with the safe write.
+#include <vector>
+
+#include "cli/card_io.h"
+#include "cli/command.h"
+#include "cli/save_lookup.h"
+#include "memory_card/card_text.h"
+
+namespace card_ferry::cli {
+namespace {
+
+class CopyCommand final : public Command {
+ public:
+  void Define(CLI::App& command) override {
+    command.add_option("source", source_card_, "The card to copy from")
+        ->required()
+        ->type_name("SOURCE_CARD");
+    command.add_option("save", save_, "The save: its first block, or its name as check shows it")
+        ->required()
+        ->type_name("SAVE");
+    command.add_option("target", target_card_, "The card to copy onto")
+        ->required()
+        ->type_name("TARGET_CARD");
+    command.add_flag("--replace", replace_, "Replace a save of the same name on it");
+  }
+
+  int Run(const CommandIo& io) override {
+    // The card to change first: one that cannot be written is refused
+    // before the save is even looked for.
+    CardFile card;
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &card); !refusal.ok()) {
+      return io.End(target_card_, refusal);
+    }
+    SingleSave save;
+    int first_block = 0;
+    if (Refusal refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
+        !refusal.ok()) {
+      return io.End(source_card_, refusal);
+    }
+    std::vector<int> blocks;
+    if (Refusal refusal = PutSave(&card.image, save, replace_, &blocks); !refusal.ok()) {
+      return io.End(target_card_, refusal);
+    }
+    for (int block : blocks) ClearDexDriveComment(&card, block);
+    if (Refusal refusal = WriteCardAt(io.fs, target_card_, card); !refusal.ok()) {
+      return io.End(target_card_, refusal);
+    }
+    io.out << TerminalText(source_card_) << " block " << first_block << " -> "
+           << TerminalText(target_card_) << ", " << BlocksText(blocks) << std::endl;
+    return kExitSuccess;
+  }
+
+ private:
+  std::string source_card_;
+  std::string save_;
+  std::string target_card_;
+  bool replace_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCopyCommand() { return std::make_unique<CopyCommand>(); }
+
+}  // namespace card_ferry::cli

@@ -1,0 +1,93 @@
+// cardferry import: single-save files of any layout that cardferry reads
+// (.mcs, the cheat devices' .psx, the PS3's .psv, raw saves) onto a card, into its
+// free blocks. The card is written once, when every save has found its
+// place, and all at once: when anything fails, it keeps every byte.
+#include <utility>
+#include <vector>
+
+#include "cli/card_io.h"
+#include "cli/command.h"
+#include "cli/path_text.h"
+#include "memory_card/card_text.h"
+#include "memory_card/save_containers.h"
+#include "memory_card/single_save.h"
+
+namespace card_ferry::cli {
+namespace {
+
+constexpr const char* kNothingPut = "Nothing was put on the card.";
+
+class ImportCommand final : public Command {
+ public:
+  void Define(CLI::App& command) override {
+    command.add_option("card", card_, "The card")->required()->type_name("CARD");
+    command.add_option("files", files_, "The saves to put on it")->type_name("FILE");
+    command.add_flag("--replace", replace_, "Replace a save of the same name on the card");
+  }
+
+  int Run(const CommandIo& io) override {
+    CardFile card;
+    if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &card); !refusal.ok()) {
+      return io.End(card_, refusal);
+    }
+    // Every file is read before the card changes, so that one bad file
+    // leaves the card as it was.
+    std::vector<SingleSave> saves;
+    std::vector<std::string> notes;
+    bool all_read = true;
+    for (const std::string& file : files_) {
+      SaveReading reading;
+      if (Refusal refusal = ReadSave(io.fs, file, &reading); !refusal.ok()) {
+        all_read = io.Fail(file, refusal);
+        continue;
+      }
+      notes.push_back(reading.note);
+      saves.push_back(std::move(reading.save));
+    }
+    if (!all_read) {
+      io.Fail(card_, kNothingPut);
+      return kExitFailure;
+    }
+
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+      std::vector<int> blocks;
+      if (Refusal refusal = PutSave(&card.image, saves[i], replace_, &blocks); !refusal.ok()) {
+        return io.End(card_, refusal);
+      }
+      // A comment in the card file's header belongs to the save it was
+      // written for, not to the one that now takes its blocks.
+      for (int block : blocks) ClearDexDriveComment(&card, block);
+      // What was done to read a file is said with its line.
+      if (!notes[i].empty()) lines.push_back(TerminalText(files_[i]) + ": " + notes[i]);
+      lines.push_back(TerminalText(files_[i]) + " -> " + TerminalText(card_) + ", " +
+                      BlocksText(blocks));
+    }
+    if (Refusal refusal = WriteCardAt(io.fs, card_, card); !refusal.ok()) {
+      return io.End(card_, refusal);
+    }
+    for (const std::string& line : lines) io.out << line << std::endl;
+    return kExitSuccess;
+  }
+
+  std::vector<std::string>* FileList() override { return &files_; }
+
+ private:
+  static Refusal ReadSave(FileSystem& fs, const std::string& file, SaveReading* reading) {
+    Bytes bytes;
+    if (Refusal refusal = ReadFileAt(fs, file, &bytes); !refusal.ok()) return refusal;
+    // A card of any container is no single save, whatever its size.
+    if (FindContainer(bytes)) return Refusal(RefusalKind::kIsCard);
+    return ReadSaveFile(bytes, FileNameOf(file), reading);
+  }
+
+  std::string card_;
+  std::vector<std::string> files_;  // .mcs files and raw saves
+  bool replace_ = false;            // replace saves of the same name
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeImportCommand() { return std::make_unique<ImportCommand>(); }
+
+}  // namespace card_ferry::cli

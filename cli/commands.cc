@@ -1,0 +1,46 @@
+#include "cli/commands.h"
+
+namespace card_ferry::cli {
+
+// Each in its own file, cli/command_NAME.cc.
+std::unique_ptr<Command> MakeConvertCommand();
+std::unique_ptr<Command> MakeCheckCommand();
+std::unique_ptr<Command> MakeIconsCommand();
+std::unique_ptr<Command> MakeExportCommand();
+std::unique_ptr<Command> MakeImportCommand();
+std::unique_ptr<Command> MakeCopyCommand();
+std::unique_ptr<Command> MakeFormatsCommand();
+
+const CommandEntry kCommands[] = {
+    {"convert",
+     "Convert each card to one format: the card stays byte for byte, only its container changes. "
+     "The output goes beside its source with the new extension, unless --out-dir or -o says "
+     "otherwise.",
+     MakeConvertCommand},
+    {"check",
+     "Report each card's container, size, directory and saves, and warn of anything that looks "
+     "damaged. Nothing is changed.",
+     MakeCheckCommand},
+    {"icons",
+     "Write each save's icon as a PNG file named after the save: its frames side by side, scaled "
+     "up. The card is not changed.",
+     MakeIconsCommand},
+    {"export",
+     "Write one save as a single-save file: a .mcs file when its name ends in .mcs, a raw save "
+     "otherwise. The card is not changed.",
+     MakeExportCommand},
+    {"import",
+     "Put single saves (.mcs files or raw saves) onto a card, into its free blocks. The card is "
+     "written once, when every save has found its place.",
+     MakeImportCommand},
+    {"copy", "Copy one save from a card onto another, whatever kinds of card files they are.",
+     MakeCopyCommand},
+    {"formats",
+     "List the card formats: their names, headers, whether they are written, and which emulators "
+     "and devices use them.",
+     MakeFormatsCommand},
+};
+
+const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+}  // namespace card_ferry::cli

@@ -1,0 +1,308 @@
+#include "memory_card/card_wording.h"
+
+#include "card_conversion/convert_command.h"
+#include "memory_card/card_text.h"
+#include "memory_card/save_containers.h"
+#include "platform/status_text.h"
+
+namespace card_ferry {
+namespace {
+
+std::string StateText(std::uint64_t state) {
+  switch (static_cast<BlockState>(state)) {
+    case BlockState::kFree:
+      return "free";
+    case BlockState::kFirst:
+      return "the first block of a save";
+    case BlockState::kMiddle:
+      return "a middle block of a save";
+    case BlockState::kLast:
+      return "the last block of a save";
+    case BlockState::kDeletedFirst:
+    case BlockState::kDeletedMiddle:
+    case BlockState::kDeletedLast:
+      return "deleted";
+    case BlockState::kUnusable:
+      return "unusable";
+  }
+  return "in the unknown state " + Hex(static_cast<unsigned>(state), 2);
+}
+
+// Where a link starts: the save itself when it is its first block.
+std::string LinkSource(const CardWarning& warning) {
+  return warning.block == warning.save
+             ? SaveInBlock(warning.save)
+             : BlockName(warning.block) + " of " + SaveInBlock(warning.save);
+}
+
+// Where a link leads: a block, or the link as stored when it names none.
+std::string LinkTarget(const CardWarning& warning) {
+  return warning.other_block > 0 ? BlockName(warning.other_block)
+                                 : Hex(static_cast<unsigned>(warning.found), 4);
+}
+
+// The frame of the header block that a checksum belongs to.
+std::string HeaderFrameName(int frame) {
+  if (frame == 0) return "The header frame";
+  if (frame <= kDataBlocks) return "The directory frame of " + BlockName(frame);
+  return "Entry " + std::to_string(frame - kFirstBrokenSectorFrame + 1) +
+         " of the broken-sector list";
+}
+
+std::string SizeText(std::uint64_t size) {
+  const std::string card = "The card is " + std::to_string(size) + " bytes, ";
+  if (size < kCardSize) {
+    const std::uint64_t blocks = size / kBlockSize;
+    return card + "shorter than a whole card of " + std::to_string(kCardSize) + " bytes: " +
+           (blocks == 0 ? std::string("not even its header block is whole.")
+                        : "only " + std::to_string(blocks) + " of its " +
+                              std::to_string(kCardBlocks) + " blocks are there.");
+  }
+  return card + std::to_string(size - kCardSize) + " more than a whole card of " +
+         std::to_string(kCardSize) + " bytes; the bytes after the card are not read.";
+}
+
+}  // namespace
+
+std::string WarningText(const CardWarning& w) {
+  const std::string save = SaveInBlock(w.save);
+  const std::string name = "The name of " + save;
+  const std::string title = "The title frame of " + save;
+  std::string text;
+  switch (w.problem) {
+    case CardProblem::kNotWholeCard:
+      return SizeText(w.found);
+    case CardProblem::kMissingCardFrame:
+      return "The card does not begin with \"MC\", the mark of a formatted card: it is not a "
+             "card image, or its header frame is damaged.";
+    case CardProblem::kHeaderFrameNotBlank:
+      return "The header frame holds " + std::to_string(w.found) +
+             " non-zero bytes after \"MC\" where a formatted card has zeros.";
+    case CardProblem::kBadChecksum:
+      return HeaderFrameName(w.block) + " has a wrong checksum: its last byte is " +
+             Hex(static_cast<unsigned>(w.found), 2) + ", the frame's other bytes need " +
+             Hex(static_cast<unsigned>(w.expected), 2) + ".";
+    case CardProblem::kUnknownBlockState:
+      return "The directory frame of " + BlockName(w.block) + " has the unknown state " +
+             Hex(static_cast<unsigned>(w.found), 2) + ".";
+    case CardProblem::kUnusableBlock:
+      return "The directory marks " + BlockName(w.block) + " as unusable.";
+    case CardProblem::kBrokenSector:
+      text = "The card lists sector " + std::to_string(w.found);
+      text += w.found < static_cast<std::uint64_t>(kCardBlocks * kFramesPerBlock)
+                  ? " (in " + BlockName(static_cast<int>(w.found / kFramesPerBlock)) + ")"
+                  : std::string(", which is beyond the end of a card,");
+      return text + " as broken; it keeps a replacement for it in its header block.";
+    case CardProblem::kLastBlockLinksOn:
+      text = BlockName(w.block) + " is marked as the last block of " + save + " but links on to " +
+             LinkTarget(w) + ".";
+      break;
+    case CardProblem::kLinkToNoBlock:
+      text = LinkSource(w) + " links to " + LinkTarget(w) +
+             ", which names no block; the save is cut short there.";
+      break;
+    case CardProblem::kLinkBeyondCard:
+      text =
+          LinkSource(w) + " links to " + LinkTarget(w) + ", which is beyond the end of the card.";
+      break;
+    case CardProblem::kLinkToWrongBlock:
+      text = LinkSource(w) + " links to " + LinkTarget(w) + ", which is " + StateText(w.expected) +
+             ".";
+      break;
+    case CardProblem::kLinkLoop:
+      text = save + " links from " + BlockName(w.block) + " back to " + LinkTarget(w) +
+             ": its chain runs in a loop.";
+      break;
+    case CardProblem::kSharedBlock:
+      text = BlockName(w.block) + " is linked into both " + SaveInBlock(w.other_block) + " and " +
+             save + ".";
+      break;
+    case CardProblem::kChainEndsEarly:
+      text = save + " ends at " + BlockName(w.block) +
+             ", which is marked as a middle block, not as the last.";
+      break;
+    case CardProblem::kSizeNotWholeBlocks:
+      text = save + " gives its size as " + std::to_string(w.found) +
+             " bytes, which is not a whole number of blocks.";
+      break;
+    case CardProblem::kSizeMismatch:
+      text = save + " gives its size as " + std::to_string(w.found) + " bytes (" +
+             CountText(w.found / kBlockSize, "block", "blocks") + "), but its chain has " +
+             CountText(w.expected, "block", "blocks") + ".";
+      break;
+    case CardProblem::kOrphanBlock:
+      text =
+          BlockName(w.block) + " is marked as " + StateText(w.found) + ", but no save links to it.";
+      break;
+    case CardProblem::kNameUnterminated:
+      return name + " has no end: it fills its whole field.";
+    case CardProblem::kNameMissing:
+      text = save + " has no name.";
+      break;
+    case CardProblem::kNameNotText:
+      return name + " holds bytes that are not plain text.";
+    case CardProblem::kUnknownRegion:
+      return name + " begins with \"" + w.code +
+             "\", none of the region codes BI (Japan), BA (America) and BE (Europe).";
+    case CardProblem::kNoTitleFrame:
+      text =
+          save + " does not begin with a title frame (\"SC\"), so the console would not list it.";
+      break;
+    case CardProblem::kBadIconFlag:
+      return title + " has the icon flag " + Hex(static_cast<unsigned>(w.found), 2) +
+             ", none of 0x11, 0x12 and 0x13 (an icon of 1, 2 or 3 frames), so the console "
+             "would not list it.";
+    case CardProblem::kBadTitleBlockCount:
+      return title + " gives " + std::to_string(w.found) +
+             " as its number of blocks, where 1 to 15 belong.";
+  }
+  return Sentence(std::move(text));
+}
+
+std::string RefusalText(const Refusal& r) {
+  constexpr const char* kNotSingleSave = "File is not a single save: ";
+  constexpr const char* kNothingPut = "Nothing was put on the card.";
+  constexpr const char* kSeeCheck = "; 'cardferry check' lists the saves.";
+  const std::string save = SaveInBlock(r.block);
+  switch (r.kind()) {
+    case RefusalKind::kNone:
+      break;
+    case RefusalKind::kReadFailed:
+      return ReadFailureText(r.status);
+    case RefusalKind::kWriteFailed:
+      return WriteFailureText(r.status);
+    case RefusalKind::kEmptyFile:
+      return "File is empty.";
+    case RefusalKind::kWrongFormat:
+      return kWrongFormatMessage;
+    case RefusalKind::kAlreadyInFormat:
+      return "File is already in the " + r.text + " format.";
+    case RefusalKind::kContainerNotWritable:
+      return r.text;
+    case RefusalKind::kDexDriveNeedsWholeCard:
+      return "A DexDrive file holds one whole card of " + std::to_string(kCardSize) +
+             " bytes, and this card is " + CountText(r.size, "byte", "bytes") + ".";
+    case RefusalKind::kNoCardBehindHeader:
+      return "File holds only the " + std::to_string(r.size) + "-byte " + r.text +
+             " header, with no card behind it.";
+    case RefusalKind::kNotRestorable:
+      return "The deleted save in " + BlockName(r.block) +
+             " cannot be brought back: some of its blocks have been used again.";
+    case RefusalKind::kChainDamaged:
+      return "The chain of blocks of " + save + " is damaged, so the save is not whole.";
+    case RefusalKind::kBlockBeyondCard:
+      return Sentence(BlockName(r.other_block)) + " of " + save + " is beyond the end of the card.";
+    case RefusalKind::kNoTitleFrame:
+      return "The first block of " + save +
+             " does not begin with a title frame (\"SC\"), so it is no save that a card can take.";
+    case RefusalKind::kNameNotSaveName:
+      return "The name of " + save +
+             " is not 1 to 20 characters of plain text, so no card could take the save.";
+    case RefusalKind::kNotASave: {
+      std::string text = kNotSingleSave;
+      for (const SaveContainer& container : kSaveContainers) {
+        text += container.recognition == SaveRecognition::kTitleFrame
+                    ? std::string("a raw save ")
+                    : "a ." + std::string(container.short_name) + " file ";
+        text += SaveRecognitionText(container) + "; ";
+      }
+      return text + "and this file is " + CountText(r.size, "byte", "bytes") +
+             ", which fits none of them.";
+    }
+    case RefusalKind::kHeaderWithoutName:
+      return std::string(kNotSingleSave) +
+             "its header holds no name of 1 to 20 characters of plain text.";
+    case RefusalKind::kDeclaredSizeDiffers:
+      return kNotSingleSave + ("its directory frame gives the save's size as " +
+                               CountText(r.size, "byte", "bytes") + ", but " +
+                               CountText(r.count, "byte", "bytes") + " of blocks follow it.");
+    case RefusalKind::kRawNameNotSaveName:
+      return "A raw save takes its name on the card from its file name, and that is not 1 to 20 "
+             "characters of plain text.";
+    case RefusalKind::kRawNotWholeBlocks:
+      return "File is not whole blocks of 8192 bytes (it is " + CountText(r.size, "byte", "bytes") +
+             "), and its title frame gives no number of blocks from 1 to 15 to take it as.";
+    case RefusalKind::kRawLongerThanTitle:
+      return "File is " + CountText(r.size, "byte", "bytes") + ", longer than the " +
+             CountText(r.count, "block", "blocks") + " (" +
+             CountText(r.count * kBlockSize, "byte", "bytes") +
+             ") its title frame gives, and not whole blocks.";
+    case RefusalKind::kSaveNotWholeBlocks:
+      return "The save is not whole blocks of 8192 bytes, so no file can hold it.";
+    case RefusalKind::kIsCard:
+      return "File is a memory card, not a single save.";
+    case RefusalKind::kDamagedCard:
+      return "Nothing was put on the card, which is damaged: " +
+             (r.warning ? WarningText(*r.warning) : std::string());
+    case RefusalKind::kSameName:
+      return "The card holds a save named \"" + r.text + "\" already, in " + BlockName(r.block) +
+             "; give --replace to replace it. " + kNothingPut;
+    case RefusalKind::kNoRoom:
+      return "The save \"" + r.text + "\" needs " + CountText(r.count, "block", "blocks") +
+             ", and the card has room for " + std::to_string(r.size) + ". " + kNothingPut;
+    case RefusalKind::kNoSaveInBlock:
+      return "No save begins in block " + r.text + kSeeCheck;
+    case RefusalKind::kNoSaveNamed:
+      return "No save is named \"" + r.text + "\"" + kSeeCheck;
+    case RefusalKind::kSeveralSavesNamed:
+      return "The saves in " + BlocksText(r.blocks) + " are all named \"" + r.text +
+             "\"; name one by its first block.";
+  }
+  return {};
+}
+
+const char* ProblemKey(CardProblem problem) {
+  switch (problem) {
+    case CardProblem::kNotWholeCard:
+      return "not-whole-card";
+    case CardProblem::kMissingCardFrame:
+      return "missing-card-mark";
+    case CardProblem::kHeaderFrameNotBlank:
+      return "header-frame-not-blank";
+    case CardProblem::kBadChecksum:
+      return "bad-checksum";
+    case CardProblem::kUnknownBlockState:
+      return "unknown-block-state";
+    case CardProblem::kUnusableBlock:
+      return "unusable-block";
+    case CardProblem::kBrokenSector:
+      return "broken-sector";
+    case CardProblem::kLastBlockLinksOn:
+      return "last-block-links-on";
+    case CardProblem::kLinkToNoBlock:
+      return "link-to-no-block";
+    case CardProblem::kLinkBeyondCard:
+      return "link-beyond-card";
+    case CardProblem::kLinkToWrongBlock:
+      return "link-to-wrong-block";
+    case CardProblem::kLinkLoop:
+      return "link-loop";
+    case CardProblem::kSharedBlock:
+      return "shared-block";
+    case CardProblem::kChainEndsEarly:
+      return "chain-ends-early";
+    case CardProblem::kSizeNotWholeBlocks:
+      return "size-not-whole-blocks";
+    case CardProblem::kSizeMismatch:
+      return "size-mismatch";
+    case CardProblem::kOrphanBlock:
+      return "orphan-block";
+    case CardProblem::kNameUnterminated:
+      return "name-unterminated";
+    case CardProblem::kNameMissing:
+      return "name-missing";
+    case CardProblem::kNameNotText:
+      return "name-not-text";
+    case CardProblem::kUnknownRegion:
+      return "unknown-region";
+    case CardProblem::kNoTitleFrame:
+      return "no-title-frame";
+    case CardProblem::kBadIconFlag:
+      return "bad-icon-flag";
+    case CardProblem::kBadTitleBlockCount:
+      return "bad-title-block-count";
+  }
+  return "unknown";
+}
+
+}  // namespace card_ferry

@@ -1,0 +1,90 @@
+// Why something asked of a card, a save or a card file cannot be done: one
+// kind, and the details that a sentence about it needs. Every layer that
+// can say no says it with a Refusal, and card_wording.h words it, once,
+// for cardferry and the web page alike; a file-system failure travels
+// inside one as its Status.
+#ifndef MEMORY_CARD_REFUSAL_H_
+#define MEMORY_CARD_REFUSAL_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "memory_card/card_check.h"
+#include "platform/status.h"
+
+namespace card_ferry {
+
+enum class RefusalKind {
+  kNone,
+  // Reading and writing files.
+  kReadFailed,   // status: the file could not be read
+  kWriteFailed,  // status: the file could not be written
+  kEmptyFile,    // the file holds no bytes
+  // Card files and their containers.
+  kWrongFormat,             // the bytes are no card file of a known container
+  kAlreadyInFormat,         // text: the format's name; a conversion would change nothing
+  kContainerNotWritable,    // text: the container's reason, from the table of containers
+  kDexDriveNeedsWholeCard,  // size: the card's length
+  kNoCardBehindHeader,      // size: the header's length; nothing follows it
+  // A save taken off a card (block: its first block).
+  kNotRestorable,    // a deleted save whose blocks have been used again
+  kChainDamaged,     // the save's chain of blocks is damaged
+  kBlockBeyondCard,  // other_block: a block of it beyond the end of the card
+  kNoTitleFrame,     // its first block does not begin with "SC"
+  kNameNotSaveName,  // its name is not 1 to 20 characters of plain text
+  // A single-save file read, and written.
+  kNotASave,             // size: the file's length; its bytes fit no layout of the table
+  kHeaderWithoutName,    // the header holds no name a card takes
+  kDeclaredSizeDiffers,  // size: the directory frame's size; count: the bytes of blocks
+  kRawNameNotSaveName,   // a raw save's file name is no name a card takes
+  kRawNotWholeBlocks,    // size: the file's length; its title frame gives no blocks either
+  kRawLongerThanTitle,   // size: the file's length; count: the blocks its title frame gives
+  kSaveNotWholeBlocks,   // a save to be written is not whole blocks
+  kIsCard,               // the file is a whole card
+  // A save put on a card.
+  kDamagedCard,  // warning: the check's finding about the card's structure
+  kSameName,     // text: the save's name; block: the first block of the one on the card
+  kNoRoom,       // text: the save's name; count: its blocks; size: the blocks there is room for
+  // A save named on a card's command line.
+  kNoSaveInBlock,      // text: the block as given
+  kNoSaveNamed,        // text: the name as given
+  kSeveralSavesNamed,  // text: the name; blocks: their first blocks
+};
+
+class [[nodiscard]] Refusal {
+ public:
+  Refusal() = default;
+  explicit Refusal(RefusalKind kind) : kind_(kind) {}
+
+  static Refusal Read(Status status) { return WithStatus(RefusalKind::kReadFailed, status); }
+  static Refusal Write(Status status) { return WithStatus(RefusalKind::kWriteFailed, status); }
+
+  bool ok() const { return kind_ == RefusalKind::kNone; }
+  RefusalKind kind() const { return kind_; }
+
+  // The details; each kind above says which it fills.
+  Status status;
+  std::string text;
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+  int block = 0;
+  int other_block = 0;
+  std::vector<int> blocks;
+  std::optional<CardWarning> warning;
+
+ private:
+  static Refusal WithStatus(RefusalKind kind, Status s) {
+    Refusal refusal(kind);
+    refusal.status = s;
+    return refusal;
+  }
+
+  RefusalKind kind_ = RefusalKind::kNone;
+};
+
+}  // namespace card_ferry
+
+#endif  // MEMORY_CARD_REFUSAL_H_
