@@ -2,10 +2,12 @@
 // in the WebAssembly module. Bytes come in from the files the person chose
 // and go out as the bytes of a download; no file of the machine is ever
 // touched. The check's report is the card report's own (card_report/), as
-// JSON and as text; the conversions, the export and the import are cardferry
-// itself, its command line run on a file system in this module's memory that
-// holds only the chosen files and lasts for one call, so that the page keeps
-// cardferry's rules and says what cardferry says, word for word.
+// JSON and as text; the conversions, the export and the import run as
+// cardferry's commands do, through the same functions, on a file system in
+// this module's memory that holds only the chosen files and lasts for one
+// call, so that the page keeps cardferry's rules and says what cardferry
+// says, word for word. cardferry's command line itself (CLI11 and every
+// command) would double the module's size.
 //
 // The calls, all on one thread:
 //   card_ferry_clear()                  forgets every file given so far
@@ -36,11 +38,16 @@
 #include "card_containers/card_containers.h"
 #include "card_containers/card_file.h"
 #include "card_report/card_report.h"
-#include "cli/cardferry_app.h"
+#include "card_containers/convert_card.h"
+#include "cli/card_io.h"
 #include "cli/path_text.h"
+#include "cli/save_lookup.h"
 #include "memory_card/card_check.h"
 #include "memory_card/card_wording.h"
+#include "memory_card/card_text.h"
 #include "memory_card/refusal.h"
+#include "memory_card/save_containers.h"
+#include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
 #include "platform/file_system.h"
 
@@ -178,26 +185,130 @@ CardReport ReportOn(std::size_t i) {
 
 // ---- cardferry's commands in memory ----
 
-// Runs cardferry with these arguments on a file system holding the chosen
-// files under their own names: its lines as it prints them, and the file it
-// wrote (as output), named as it names it.
-std::string RunCardFerry(const std::vector<std::string>& arguments) {
-  MemoryFileSystem fs;
-  for (const InputFile& input : inputs) fs.files()[input.name] = input.bytes;
-  std::vector<std::string> args = {"cardferry"};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::ostringstream out, err;
-  const bool worked = cli::RunCardFerry(args, fs, out, err) == 0;
-  std::string written;
-  if (worked) {
-    const auto found = fs.files().find(fs.last_written());
-    if (found != fs.files().end()) {
-      written = found->first;
-      output = std::move(found->second);
-    }
+// cardferry's commands run on a file system holding the chosen files under
+// their own names, through the same functions and with the same words: the
+// lines that cardferry prints, and the file it wrote (as output).
+class Run {
+ public:
+  Run() {
+    for (const InputFile& input : inputs) fs_.files()[input.name] = input.bytes;
   }
-  return "{\"ok\":" + Bool(worked) + ",\"out\":" + Quoted(out.str()) +
-         ",\"err\":" + Quoted(err.str()) + ",\"name\":" + Quoted(written) + "}";
+  FileSystem& fs() { return fs_; }
+
+  // "cardferry: PATH: MESSAGE", as cardferry gives every failure about a file.
+  bool Fail(const std::string& path, const std::string& message) {
+    err_ << "cardferry: " << TerminalText(path) << ": " << message << "\n";
+    return false;
+  }
+  bool Fail(const std::string& path, const Refusal& refusal) {
+    return Fail(path, RefusalText(refusal));
+  }
+  void Say(const std::string& line) { out_ << line << "\n"; }
+
+  std::string Json(bool worked) {
+    std::string written;
+    if (worked) {
+      const auto found = fs_.files().find(fs_.last_written());
+      if (found != fs_.files().end()) {
+        written = found->first;
+        output = std::move(found->second);
+      }
+    }
+    return "{\"ok\":" + Bool(worked) + ",\"out\":" + Quoted(out_.str()) +
+           ",\"err\":" + Quoted(err_.str()) + ",\"name\":" + Quoted(written) + "}";
+  }
+
+ private:
+  MemoryFileSystem fs_;
+  std::ostringstream out_, err_;
+};
+
+// cardferry convert --to FORMAT SOURCE: the card beside its source.
+bool Convert(Run& run, const std::string& source, const FormatChoice& target) {
+  Bytes file;
+  if (Refusal refusal = cli::ReadFileAt(run.fs(), source, &file); !refusal.ok()) {
+    return run.Fail(source, refusal);
+  }
+  if (file.empty()) return run.Fail(source, Refusal(RefusalKind::kEmptyFile));
+  ConvertedCard converted;
+  if (Refusal refusal = ConvertCardFile(source, std::move(file), target, &converted);
+      !refusal.ok()) {
+    return run.Fail(source, refusal);
+  }
+  const std::string& path = converted.proposed_path;
+  if (Status status = WriteFileSafely(run.fs(), path, converted.bytes, IfExists::kFail);
+      !status.ok()) {
+    return run.Fail(path, Refusal::Write(status));
+  }
+  run.Say(TerminalText(source) + " -> " + TerminalText(path));
+  return true;
+}
+
+// cardferry export CARD BLOCK [-o NAME]: a .mcs file named after the save,
+// or a raw save named as the save is.
+bool Export(Run& run, const std::string& card, int first_block, bool mcs) {
+  SingleSave save;
+  int first = 0;
+  if (Refusal refusal =
+          cli::TakeFromCardAt(run.fs(), card, std::to_string(first_block), &save, &first);
+      !refusal.ok()) {
+    return run.Fail(card, refusal);
+  }
+  const std::string path = cli::FileNameForSave(save.name) + (mcs ? ".mcs" : "");
+  if (Status status = WriteFileSafely(run.fs(), path, mcs ? McsFile(save) : RawSave(save),
+                                      IfExists::kFail);
+      !status.ok()) {
+    return run.Fail(path, Refusal::Write(status));
+  }
+  run.Say(TerminalText(card) + " block " + std::to_string(first) + " -> " + TerminalText(path));
+  return true;
+}
+
+// cardferry import [--replace] CARD FILES: every file read before the card
+// changes, the card written once, when every save has its place.
+bool Import(Run& run, const std::string& card_path, const std::vector<std::string>& files,
+            bool replace) {
+  CardFile card;
+  if (Refusal refusal = cli::ReadCardToChangeAt(run.fs(), card_path, &card); !refusal.ok()) {
+    return run.Fail(card_path, refusal);
+  }
+  std::vector<SaveReading> readings;
+  bool all_read = true;
+  for (const std::string& file : files) {
+    Bytes bytes;
+    SaveReading reading;
+    Refusal refusal = cli::ReadFileAt(run.fs(), file, &bytes);
+    if (refusal.ok()) {
+      // A card of any container is no single save, whatever its size.
+      refusal = FindContainer(bytes) ? Refusal(RefusalKind::kIsCard)
+                                     : ReadSaveFile(bytes, cli::FileNameOf(file), &reading);
+    }
+    if (!refusal.ok()) {
+      all_read = run.Fail(file, refusal);
+      continue;
+    }
+    readings.push_back(std::move(reading));
+  }
+  if (!all_read) return run.Fail(card_path, "Nothing was put on the card.");
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    std::vector<int> blocks;
+    if (Refusal refusal = PutSave(&card.image, readings[i].save, replace, &blocks);
+        !refusal.ok()) {
+      return run.Fail(card_path, refusal);
+    }
+    // A comment in the card file's header belongs to the save it was
+    // written for, not to the one that now takes its blocks.
+    for (int block : blocks) ClearDexDriveComment(&card, block);
+    if (!readings[i].note.empty()) lines.push_back(TerminalText(files[i]) + ": " + readings[i].note);
+    lines.push_back(TerminalText(files[i]) + " -> " + TerminalText(card_path) + ", " +
+                    BlocksText(blocks));
+  }
+  if (Refusal refusal = cli::WriteCardAt(run.fs(), card_path, card); !refusal.ok()) {
+    return run.Fail(card_path, refusal);
+  }
+  for (const std::string& line : lines) run.Say(line);
+  return true;
 }
 
 const char* Answer(std::string json) {
@@ -222,13 +333,10 @@ EMSCRIPTEN_KEEPALIVE void card_ferry_clear() {
 
 // Files of the same name (from different folders) are told apart by a
 // folder of a number in front of the name, which import and export leave
-// out of a save's name as they leave out any folder; a name that begins
-// with '-' gets "./" in front, so that cardferry does not take it for an
-// option.
+// out of a save's name as they leave out any folder.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* card_ferry_add_file(const char* name, std::size_t size) {
   if (size > kLargestInput) return nullptr;
-  const std::string given = name[0] == '-' ? std::string("./") + name : std::string(name);
-  std::string unique = given;
+  std::string unique = name;
   for (int n = 2; std::any_of(inputs.begin(), inputs.end(),
                               [&](const InputFile& input) { return input.name == unique; });
        ++n) {
@@ -280,44 +388,35 @@ EMSCRIPTEN_KEEPALIVE const char* card_ferry_formats() {
   return Answer(json + "]");
 }
 
-// cardferry convert --to FORMAT -- FILE
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_convert(int i, const char* format) {
   output.clear();
-  if (!ValidIndex(i)) return Answer("null");
-  return Answer(RunCardFerry(
-      {"convert", "--to", format, "--", inputs[static_cast<std::size_t>(i)].name}));
+  const std::optional<FormatChoice> target = FindFormat(format);
+  // The page offers only the formats that cardferry writes.
+  if (!ValidIndex(i) || !target || !target->container->Writable()) return Answer("null");
+  Run run;
+  const bool worked = Convert(run, inputs[static_cast<std::size_t>(i)].name, *target);
+  return Answer(run.Json(worked));
 }
 
-// cardferry export CARD BLOCK, with -o and the save's name for a raw save,
-// which is how import gives it its name again.
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_export(int i, int first_block, int mcs) {
   output.clear();
   if (!ValidIndex(i)) return Answer("null");
-  const InputFile& card = inputs[static_cast<std::size_t>(i)];
-  std::vector<std::string> args = {"export", card.name, std::to_string(first_block)};
-  if (!mcs) {
-    const CardFile file = SplitCardFile(card.bytes);
-    for (const ReportSave& save : MakeCardReport(card.name, file, CheckCard(file.image)).saves) {
-      if (save.first_block == first_block) {
-        args.insert(args.end(), {"-o", cli::FileNameForSave(save.name)});
-      }
-    }
-  }
-  return Answer(RunCardFerry(args));
+  Run run;
+  const bool worked = Export(run, inputs[static_cast<std::size_t>(i)].name, first_block, mcs != 0);
+  return Answer(run.Json(worked));
 }
 
-// cardferry import [--replace] CARD -- FILES: every other file onto card i.
+// Every other file onto card i.
 EMSCRIPTEN_KEEPALIVE const char* card_ferry_import(int i, int replace) {
   output.clear();
   if (!ValidIndex(i)) return Answer("null");
-  std::vector<std::string> args = {"import"};
-  if (replace) args.push_back("--replace");
-  args.push_back(inputs[static_cast<std::size_t>(i)].name);
-  args.push_back("--");
+  std::vector<std::string> files;
   for (std::size_t j = 0; j < inputs.size(); ++j) {
-    if (j != static_cast<std::size_t>(i)) args.push_back(inputs[j].name);
+    if (j != static_cast<std::size_t>(i)) files.push_back(inputs[j].name);
   }
-  return Answer(RunCardFerry(args));
+  Run run;
+  const bool worked = Import(run, inputs[static_cast<std::size_t>(i)].name, files, replace != 0);
+  return Answer(run.Json(worked));
 }
 
 }  // extern "C"

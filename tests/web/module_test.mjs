@@ -1,7 +1,7 @@
 // The page's WebAssembly module under Node against the native cardferry, on
 // every card of the tests' fixtures and every format: the report as
-// cardferry check prints it, and each conversion's bytes, name and words,
-// and each save's export, must be the same. The page's own test
+// cardferry check prints it, each conversion's bytes, name and words, each
+// save's export, and two saves added, must be the same. The page's own test
 // (page_test.mjs) goes through the page in a browser for a part of these.
 //
 //   node --no-experimental-fetch tests/web/module_test.mjs PAGE_FOLDER CARDFERRY \
@@ -61,7 +61,36 @@ try {
     "the formats");
   const formats = table.filter((f) => !f.refusal).map((f) => f.format);
 
+  // Two saves to add: a .mcs file and a raw save, as cardferry exports them.
+  const saves = path.join(work, "saves");
+  fs.mkdirSync(saves);
+  fs.copyFileSync(path.join(cards, "sample.mcr"), path.join(saves, "sample.mcr"));
+  run(cardferry, ["export", "sample.mcr", "2"], saves);
+  run(cardferry, ["export", "sample.mcr", "4", "-o", "BASLUS-00003COIN"], saves);
+  const saveFiles = ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"];
+
   for (const name of fs.readdirSync(cards).sort()) {
+    // Both saves put on the card, with cardferry's rules and words.
+    for (const replace of [false, true]) {
+      const folder = fs.mkdtempSync(path.join(work, "native-"));
+      fs.copyFileSync(path.join(cards, name), path.join(folder, name));
+      for (const file of saveFiles) fs.copyFileSync(path.join(saves, file), path.join(folder, file));
+      const native = run(cardferry, ["import", ...(replace ? ["--replace"] : []), name, ...saveFiles], folder);
+      core._card_ferry_clear();
+      for (const file of [name, ...saveFiles]) {
+        const bytes = fs.readFileSync(file === name ? path.join(cards, name) : path.join(saves, file));
+        core.HEAPU8.set(bytes, core._card_ferry_add_file(cString(file), bytes.length));
+      }
+      const result = answer(core._card_ferry_import(0, replace ? 1 : 0));
+      const what = "the saves added to " + name + (replace ? " with --replace" : "");
+      expectEqual({ ok: result.ok, out: result.out, err: result.err },
+        { ok: native.status === 0, out: native.out, err: native.err }, what + ": what is said");
+      if (native.status === 0) {
+        expectEqual(result.name, name, what + ": the name");
+        expectEqual(output(), fs.readFileSync(path.join(folder, name)), what + ": the bytes");
+      }
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
     give(name);
     expectEqual(answer(core._card_ferry_check_text(0)), run(cardferry, ["check", name], cards).out,
       name + ": the report");
