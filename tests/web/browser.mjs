@@ -272,35 +272,26 @@ export async function catchDownloads(devTools, folder) {
   const done = [];
   const waiters = [];
   devTools.on("Browser.downloadWillBegin", (params) => {
-    if (process.env.CARD_FERRY_DEBUG) console.error("begin", params.suggestedFilename, params.guid);
     begun.set(params.guid, params.suggestedFilename);
   });
-  // Chromium may say a download is complete a moment before the file has
-  // its name and all its bytes.
-  async function settled(file, size) {
-    for (let waited = 0; waited < 5000; waited += 20) {
-      try {
-        if (fs.statSync(file).size === size) return fs.readFileSync(file);
-      } catch { /* not there yet */ }
-      await sleep(20);
-    }
-    return fs.existsSync(file) ? fs.readFileSync(file) : null;
-  }
   devTools.on("Browser.downloadProgress", (params) => {
-    // The end of a download may be told more than once.
+    // Each download once, when it has ended.
     if (params.state !== "completed" && params.state !== "canceled") return;
     if (!begun.has(params.guid)) return;
     const name = begun.get(params.guid);
     begun.delete(params.guid);
-    if (process.env.CARD_FERRY_DEBUG) console.error("download", name, JSON.stringify(params));
     const file = path.join(folder, params.guid);
-    // In the order in which they ended.
-    const download = (async () => {
-      if (params.state !== "completed") return { name, canceled: true };
-      const bytes = await settled(file, params.receivedBytes);
+    let download = { name, canceled: true };
+    if (params.state === "completed") {
+      // A file that cannot be read fails the comparison, not the process,
+      // so that the browser and the server are still ended.
+      try {
+        download = { name, bytes: fs.readFileSync(file) };
+      } catch (error) {
+        download = { name, error: String(error) };
+      }
       fs.rmSync(file, { force: true });
-      return { name, bytes };
-    })();
+    }
     if (waiters.length) waiters.shift()(download); else done.push(download);
   });
   return {
