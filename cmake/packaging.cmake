@@ -2,7 +2,8 @@
 # CMakeLists.txt once every target is defined:
 #   Linux:   a .deb of cardferry and its man page (component cardferry);
 #   Windows: a .zip of the four converter programs (component programs) and
-#            cardferry.exe.
+#            cardferry.exe;
+#   web:     a .zip of the page's folder, for any static host (component web).
 # Only the components named here go in, whatever else the project installs.
 include_guard(GLOBAL)
 
@@ -13,7 +14,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_CONTACT "Card Ferry developers")
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
-if(WIN32)
+if(EMSCRIPTEN)
+  # The page's folder as it goes onto any static host (web/).
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_PACKAGE_FILE_NAME "CardFerry-${PROJECT_VERSION}-web")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_COMPONENTS_ALL web)
+elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_PACKAGE_FILE_NAME "CardFerry-${PROJECT_VERSION}-win32")

@@ -1,0 +1,140 @@
+// The page's WebAssembly module under Node against the native cardferry, on
+// every card of the tests' fixtures and every format: the report as
+// cardferry check prints it, each conversion's bytes, name and words, each
+// save's export, and two saves added, must be the same. The page's own test
+// (page_test.mjs) goes through the page in a browser for a part of these.
+//
+//   node --no-experimental-fetch tests/web/module_test.mjs PAGE_FOLDER CARDFERRY \
+//        WRITE_CARD_FIXTURES WRITE_SAMPLE_CARD
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { run } from "./browser.mjs";
+
+const [pageDir, cardferry, writeFixtures, writeSample] = process.argv.slice(2).map((p) => path.resolve(p));
+const createModule = createRequire(import.meta.url)(path.join(pageDir, "card_ferry_module.js"));
+const failures = [];
+let checks = 0;
+
+function expectEqual(actual, expected, what) {
+  ++checks;
+  const same = Buffer.isBuffer(expected) ? Buffer.isBuffer(actual) && actual.equals(expected)
+    : JSON.stringify(actual) === JSON.stringify(expected);
+  if (!same) {
+    const show = (v) => Buffer.isBuffer(v) ? v.length + " bytes" : JSON.stringify(v);
+    failures.push(what + ":\n    module:    " + show(actual) + "\n    cardferry: " + show(expected));
+  }
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "card-ferry-module-test-"));
+const cards = path.join(work, "cards");
+fs.mkdirSync(cards);
+try {
+  run(writeFixtures, [cards]);
+  run(writeSample, [path.join(cards, "sample.mcr")]);
+  const core = await createModule();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const cString = (text) => {
+    const bytes = encoder.encode(text + "\0");
+    const at = core._malloc(bytes.length);
+    core.HEAPU8.set(bytes, at);
+    return at;
+  };
+  const answer = (pointer) =>
+    JSON.parse(decoder.decode(core.HEAPU8.subarray(pointer, pointer + core._card_ferry_text_size())));
+  const output = () => Buffer.from(core.HEAPU8.slice(core._card_ferry_output(),
+    core._card_ferry_output() + core._card_ferry_output_size()));
+  const give = (name) => {
+    const bytes = fs.readFileSync(path.join(cards, name));
+    core._card_ferry_clear();
+    const at = core._card_ferry_add_file(cString(name), bytes.length);
+    core.HEAPU8.set(bytes, at);
+  };
+
+  // The table as cardferry formats prints it; the page offers the writable ones.
+  const table = answer(core._card_ferry_formats());
+  expectEqual(table.map((f) => f.format + " " + (f.refusal ? "read only" : "read, write")),
+    run(cardferry, ["formats"], work).out.split("\n\n")[0].split("\n").slice(1)
+      .map((line) => line.split(/ +/)[0] + " " + (/read only/.test(line) ? "read only" : "read, write")),
+    "the formats");
+  const formats = table.filter((f) => !f.refusal).map((f) => f.format);
+
+  // Two saves to add: a .mcs file and a raw save, as cardferry exports them.
+  const saves = path.join(work, "saves");
+  fs.mkdirSync(saves);
+  fs.copyFileSync(path.join(cards, "sample.mcr"), path.join(saves, "sample.mcr"));
+  run(cardferry, ["export", "sample.mcr", "2"], saves);
+  run(cardferry, ["export", "sample.mcr", "4", "-o", "BASLUS-00003COIN"], saves);
+  const saveFiles = ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"];
+
+  for (const name of fs.readdirSync(cards).sort()) {
+    // Both saves put on the card, with cardferry's rules and words.
+    for (const replace of [false, true]) {
+      const folder = fs.mkdtempSync(path.join(work, "native-"));
+      fs.copyFileSync(path.join(cards, name), path.join(folder, name));
+      for (const file of saveFiles) fs.copyFileSync(path.join(saves, file), path.join(folder, file));
+      const native = run(cardferry, ["import", ...(replace ? ["--replace"] : []), name, ...saveFiles], folder);
+      core._card_ferry_clear();
+      for (const file of [name, ...saveFiles]) {
+        const bytes = fs.readFileSync(file === name ? path.join(cards, name) : path.join(saves, file));
+        core.HEAPU8.set(bytes, core._card_ferry_add_file(cString(file), bytes.length));
+      }
+      const result = answer(core._card_ferry_import(0, replace ? 1 : 0));
+      const what = "the saves added to " + name + (replace ? " with --replace" : "");
+      expectEqual({ ok: result.ok, out: result.out, err: result.err },
+        { ok: native.status === 0, out: native.out, err: native.err }, what + ": what is said");
+      if (native.status === 0) {
+        expectEqual(result.name, name, what + ": the name");
+        expectEqual(output(), fs.readFileSync(path.join(folder, name)), what + ": the bytes");
+      }
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    give(name);
+    expectEqual(answer(core._card_ferry_check_text(0)), run(cardferry, ["check", name], cards).out,
+      name + ": the report");
+    const report = answer(core._card_ferry_check(0))[0];
+    for (const format of formats) {
+      const folder = fs.mkdtempSync(path.join(work, "native-"));
+      fs.copyFileSync(path.join(cards, name), path.join(folder, name));
+      const native = run(cardferry, ["convert", "--to", format, name], folder);
+      give(name);
+      const result = answer(core._card_ferry_convert(0, cString(format)));
+      const what = name + " to " + format;
+      expectEqual({ ok: result.ok, out: result.out, err: result.err },
+        { ok: native.status === 0, out: native.out, err: native.err }, what + ": what is said");
+      if (native.status === 0) {
+        const target = /-> (.*)\n$/.exec(native.out)[1];
+        expectEqual(result.name, target, what + ": the name");
+        expectEqual(output(), fs.readFileSync(path.join(folder, target)), what + ": the bytes");
+      }
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    for (const save of report.saves) {
+      const folder = fs.mkdtempSync(path.join(work, "native-"));
+      fs.copyFileSync(path.join(cards, name), path.join(folder, name));
+      const native = run(cardferry, ["export", name, String(save.first_block)], folder);
+      give(name);
+      const result = answer(core._card_ferry_export(0, save.first_block, 1));
+      const what = name + " block " + save.first_block + " exported";
+      expectEqual({ ok: result.ok, out: result.out, err: result.err },
+        { ok: native.status === 0, out: native.out, err: native.err }, what + ": what is said");
+      if (native.status === 0) {
+        const target = / -> (.*)\n$/.exec(native.out)[1];
+        expectEqual(output(), fs.readFileSync(path.join(folder, target)), what + ": the bytes");
+      }
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  }
+} catch (error) {
+  failures.push("the test stopped: " + (error.stack || error));
+} finally {
+  fs.rmSync(work, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.error(failures.length + " of " + checks + " checks failed:\n  " + failures.slice(0, 40).join("\n  "));
+  process.exit(1);
+}
+console.log("module_test: all " + checks + " checks passed");
