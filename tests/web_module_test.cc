@@ -138,7 +138,7 @@ TEST(WebModuleTest, AFileLargerThanTheLargestInputIsNotTakenIn) {
   EXPECT_GE(card_ferry_largest_input(), kCardSize + kDexDriveHeaderSize);
   EXPECT_NE(card_ferry_add_file("empty.mcr", 0), nullptr);
   const std::string report = card_ferry_check(0);
-  EXPECT_NE(report.find("\"file\": \"empty.mcr\", \"container\": null, \"kind\": \"unknown format\", "
+  EXPECT_NE(report.find("\"file\": \"empty.mcr\", \"container\": null, \"save_format\": null, \"kind\": \"unknown format\", "
                         "\"size\": 0,"),
             std::string::npos)
       << report;
