@@ -6,9 +6,12 @@
 // Each run starts the program with CreateProcess, watches for a visible
 // top-level window of that process, then closes it (WM_CLOSE, or ends the
 // process when it does not go). The programs take turns, so that a change
-// of the machine's load falls on all of them alike. For each program it
-// prints the median and the fastest of its runs in milliseconds, or "failed"
-// when no window appeared within ten seconds.
+// of the machine's load falls on all of them alike, and each run begins one
+// program further down the list, so that none always follows the same one;
+// after each program has ended the timer waits a moment, so that Wine's
+// tearing down of one does not fall on the start of the next. For each
+// program it prints the median and the fastest of its runs in
+// milliseconds, or "failed" when no window appeared within ten seconds.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The pause after a program has ended, before the next one starts.
+constexpr DWORD kSettleMs = 200;
 
 struct Search {
   DWORD process_id;
@@ -75,6 +81,7 @@ double TimeStart(const std::string& program) {
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  Sleep(kSettleMs);
   return elapsed;
 }
 
@@ -90,7 +97,8 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> times(programs.size());
   std::vector<bool> failed(programs.size(), false);
   for (int run = 0; run < runs; ++run) {
-    for (std::size_t i = 0; i < programs.size(); ++i) {
+    for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+      const std::size_t i = (static_cast<std::size_t>(run) + turn) % programs.size();
       if (failed[i]) continue;
       const double ms = TimeStart(programs[i]);
       if (ms < 0) {
