@@ -22,14 +22,22 @@ Refusal ReadCardAt(FileSystem& fs, const std::string& path, CardFile* card) {
   return Refusal();
 }
 
+namespace {
+
+// A card to change: of a known container that cardferry writes.
+Refusal RefuseToChange(const CardFile& card) {
+  if (!card.container) return Refusal(RefusalKind::kWrongFormat);
+  if (card.container->Writable()) return Refusal();
+  Refusal refusal(RefusalKind::kContainerNotWritable);
+  refusal.text = std::string(card.container->write_refusal);
+  return refusal;
+}
+
+}  // namespace
+
 Refusal ReadCardToChangeAt(FileSystem& fs, const std::string& path, CardFile* card) {
   if (Refusal refusal = ReadCardAt(fs, path, card); !refusal.ok()) return refusal;
-  if (!card->container->Writable()) {
-    Refusal refusal(RefusalKind::kContainerNotWritable);
-    refusal.text = std::string(card->container->write_refusal);
-    return refusal;
-  }
-  return Refusal();
+  return RefuseToChange(*card);
 }
 
 Refusal LockRefusal(const Status& status, const LockWait& wait) {
@@ -48,25 +56,15 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
   Bytes read;
   if (Refusal refusal = ReadFileAt(fs, path, &read); !refusal.ok()) return refusal;
   CardFile card = SplitCardFile(read);
-  if (!card.container) return Refusal(RefusalKind::kWrongFormat);
-  if (!card.container->Writable()) {
-    Refusal refusal(RefusalKind::kContainerNotWritable);
-    refusal.text = std::string(card.container->write_refusal);
-    return refusal;
-  }
+  if (Refusal refusal = RefuseToChange(card); !refusal.ok()) return refusal;
   if (Refusal refusal = change(&card); !refusal.ok()) return refusal;
-  Bytes file;
-  if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {
-    return refusal;
-  }
   if (Status status = ConfirmUnchanged(fs, path, lock->file(), read); !status.ok()) {
     if (status.error() != FileError::kChangedMeanwhile) return Refusal::Write(status);
     Refusal refusal(RefusalKind::kCardChangedMeanwhile);
     refusal.text = doing;
     return refusal;
   }
-  const Status status = WriteFileSafely(fs, path, file);
-  return status.ok() ? Refusal() : Refusal::Write(status);
+  return WriteCardAt(fs, path, card);
 }
 
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card) {
