@@ -26,21 +26,17 @@ class CopyCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
-    // The card to change first: one that cannot be written is refused
-    // before the save is even looked for. The edit below reads it again,
-    // under its lock.
-    CardFile unlocked;
-    if (Refusal refusal = ReadCardToChangeAt(io.fs, target_card_, &unlocked); !refusal.ok()) {
-      return io.End(target_card_, refusal);
-    }
+    // All of it under the target card's lock: the target is read there
+    // first, so that one that cannot be written is refused before the save
+    // is even looked for, and no other cardferry's write of it ever meets a
+    // read. What is wrong with the source is said of the source.
     SingleSave save;
     int first_block = 0;
-    if (Refusal refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
-        !refusal.ok()) {
-      return io.End(source_card_, refusal);
-    }
+    Refusal source_refusal;
     std::vector<int> blocks;
     const auto put = [&](CardFile* card) {
+      source_refusal = TakeFromCardAt(io.fs, source_card_, save_, &save, &first_block);
+      if (!source_refusal.ok()) return source_refusal;
       if (Refusal refusal = PutSave(&card->image, save, replace_, &blocks); !refusal.ok()) {
         return refusal;
       }
@@ -50,7 +46,7 @@ class CopyCommand final : public Command {
     if (Refusal refusal = EditCardAt(io.fs, target_card_, EditWait(io, target_card_),
                                      "the save was being put on it", put);
         !refusal.ok()) {
-      return io.End(target_card_, refusal);
+      return io.End(source_refusal.ok() ? target_card_ : source_card_, refusal);
     }
     io.out << TerminalText(source_card_) << " block " << first_block << " -> "
            << TerminalText(target_card_) << ", " << BlocksText(blocks) << std::endl;

@@ -24,29 +24,24 @@ class ImportCommand final : public Command {
   }
 
   int Run(const CommandIo& io) override {
-    // A card that cannot be written is refused for that before anything
-    // else is weighed; the edit below reads it again, under its lock.
-    CardFile unlocked;
-    if (Refusal refusal = ReadCardToChangeAt(io.fs, card_, &unlocked); !refusal.ok()) {
-      return io.End(card_, refusal);
-    }
-    // Every file is read before the card changes, so that one bad file
-    // leaves the card as it was.
-    std::vector<SaveReading> readings;
-    bool all_read = true;
-    for (const std::string& file : files_) {
-      SaveReading reading;
-      if (Refusal refusal = ReadSave(io.fs, file, &reading); !refusal.ok()) {
-        all_read = io.Fail(file, refusal);
-        continue;
-      }
-      readings.push_back(std::move(reading));
-    }
-    if (!all_read) return io.End(card_, Refusal(RefusalKind::kNothingPut));
-
+    // All of it under the card's lock: the card is read there first, so
+    // that one that cannot be written is refused before anything else is
+    // weighed, and no other cardferry's write of it ever meets a read.
     std::vector<std::string> lines;
     const auto put_all = [&](CardFile* card) {
-      lines.clear();
+      // Every file is read before the card changes, so that one bad file
+      // leaves the card as it was.
+      std::vector<SaveReading> readings;
+      bool all_read = true;
+      for (const std::string& file : files_) {
+        SaveReading reading;
+        if (Refusal refusal = ReadSave(io.fs, file, &reading); !refusal.ok()) {
+          all_read = io.Fail(file, refusal);
+          continue;
+        }
+        readings.push_back(std::move(reading));
+      }
+      if (!all_read) return Refusal(RefusalKind::kNothingPut);
       for (std::size_t i = 0; i < readings.size(); ++i) {
         std::vector<int> blocks;
         if (Refusal refusal = PutSave(&card->image, readings[i].save, replace_, &blocks);
