@@ -1,8 +1,8 @@
 // The page's script: takes the files a person chooses or drops, hands their
 // bytes to the WebAssembly module (card_ferry_web.cc), shows the check's
 // report and offers the conversions, the export, the import, a save deleted
-// or brought back, and a blank card, whose results come back as downloads. Every sentence about a card and every
-// refusal comes from the module; this script only lays them out. It makes no
+// or brought back, and a blank card, whose results come back as downloads.
+// Every sentence about a card and every refusal comes from the module; this script only lays them out. It makes no
 // request of its own and keeps nothing once the page is closed.
 "use strict";
 

@@ -361,7 +361,7 @@ bool EditSave(Run& run, const std::string& card, int first_block, bool restore) 
   return true;
 }
 
-// cardferry new PATH --to FORMAT: a formatted blank card, in a new file.
+// cardferry new blank.FORMAT: a formatted blank card, in a new file.
 bool NewCard(Run& run, const std::string& path, const FormatChoice& choice) {
   Bytes file;
   if (Refusal refusal = WrapCard(*choice.container, FormatCard(), nullptr, &file);
