@@ -1,28 +1,17 @@
 // cardferry delete: one save deleted as the console deletes it, in the
 // card file itself: only the states of its directory frames change, so
 // that 'cardferry restore' can bring it back.
-#include <algorithm>
 #include <vector>
 
 #include "cli/card_io.h"
 #include "cli/command.h"
+#include "cli/path_text.h"
 #include "cli/save_lookup.h"
 #include "memory_card/card_text.h"
 #include "memory_card/save_edits.h"
 
 namespace card_ferry::cli {
 namespace {
-
-// The path as a shell takes it back in one word: in double quotes when it
-// holds anything but letters, digits and . _ - / \ :.
-std::string ShellWord(const std::string& path) {
-  const std::string text = TerminalText(path);
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
-  });
-  return plain ? text : "\"" + text + "\"";
-}
 
 class DeleteCommand final : public Command {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "memory_card/card_text.h"
 #include "platform/ascii_case.h"
 
 namespace card_ferry::cli {
@@ -68,6 +69,15 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + name;
   }
   return folder + kPreferredSeparator + name;
+}
+
+std::string ShellWord(const std::string& path) {
+  const std::string text = TerminalText(path);
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
+  });
+  return plain ? text : "\"" + text + "\"";
 }
 
 }  // namespace card_ferry::cli

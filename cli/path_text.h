@@ -28,6 +28,11 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // becomes "save".
 std::string FileNameForSave(std::string_view save_name);
 
+// The path as a shell takes it back in one word, as TerminalText shows it:
+// in double quotes when it holds anything but letters, digits and
+// . _ - / \ :.
+std::string ShellWord(const std::string& path);
+
 }  // namespace card_ferry::cli
 
 #endif  // CLI_PATH_TEXT_H_

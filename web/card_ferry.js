@@ -1,8 +1,8 @@
 // The page's script: takes the files a person chooses or drops, hands their
 // bytes to the WebAssembly module (card_ferry_web.cc), shows the check's
-// report and offers the conversions, the export and the import, whose
-// results come back as downloads. Every sentence about a card and every
-// refusal comes from the module; this script only lays them out. It makes no
+// report and offers the conversions, the export, the import, a save deleted
+// or brought back, and a blank card, whose results come back as downloads.
+// Every sentence about a card and every refusal comes from the module; this script only lays them out. It makes no
 // request of its own and keeps nothing once the page is closed.
 "use strict";
 
@@ -210,6 +210,17 @@
         exports.appendChild(button);
       }
       row.appendChild(exports);
+      // Delete for a save in use, Restore for a deleted save that can come back.
+      const edits = element("td", "edit");
+      const edit = !save.deleted ? "Delete" : save.restorable ? "Restore" : null;
+      if (edit) {
+        const button = element("button", edit.toLowerCase(), edit);
+        button.type = "button";
+        button.setAttribute("aria-label", edit + ", the save in block " + save.first_block);
+        button.addEventListener("click", () => editSave(section, card, save.first_block, edit));
+        edits.appendChild(button);
+      }
+      row.appendChild(edits);
       rows.appendChild(row);
     }
     section.querySelector(".no-saves").hidden = report.saves.length > 0;
@@ -258,12 +269,32 @@
     const replace = section.querySelector(".add-replace").checked;
     const result = json(core._card_ferry_import(0, replace ? 1 : 0));
     showMessages(section, result);
-    if (!result.ok) return;
-    // The card on the page is now the new one, as the file is for cardferry.
+    if (result.ok) takeChangedCard(section, card, result);
+  }
+
+  // The card on the page becomes the changed one, as the file does for
+  // cardferry, and is given as a download under its own name.
+  function takeChangedCard(section, card, result) {
     card.bytes = outputBytes();
     card.size = card.bytes.length;
     download(result.name, card.bytes);
     check(section, card);
+  }
+
+  function editSave(section, card, firstBlock, edit) {
+    const refused = giveFiles([card]);
+    if (refused) return showMessages(section, { err: refused + "\n" });
+    const result = json(edit === "Delete" ? core._card_ferry_delete(0, firstBlock)
+      : core._card_ferry_restore(0, firstBlock));
+    showMessages(section, result);
+    if (result.ok) takeChangedCard(section, card, result);
+  }
+
+  function newCard() {
+    const format = document.getElementById("new-format").value;
+    const result = withName(format, (name) => json(core._card_ferry_new(name)));
+    showMessages(document.getElementById("new"), result);
+    if (result.ok) download(result.name, outputBytes());
   }
 
   function labelled(section, id, control, label) {
@@ -272,15 +303,7 @@
     section.querySelector(label).htmlFor = id;
   }
 
-  function addCard(card, chosenAt) {
-    const section = template.content.firstElementChild.cloneNode(true);
-    const n = nextCard++;
-    section.id = "card-" + n;
-    labelled(section, "card-" + n + "-convert-to", ".convert-to", ".convert-label");
-    labelled(section, "card-" + n + "-add-files", ".add-files", ".add-label");
-    labelled(section, "card-" + n + "-add-replace", ".add-replace", ".add-replace-label");
-
-    const select = section.querySelector(".convert-to");
+  function formatOptions(select) {
     const readOnly = [];
     for (const format of formats) {
       if (format.refusal) {
@@ -291,6 +314,18 @@
       option.value = format.format;
       select.appendChild(option);
     }
+    return readOnly;
+  }
+
+  function addCard(card, chosenAt) {
+    const section = template.content.firstElementChild.cloneNode(true);
+    const n = nextCard++;
+    section.id = "card-" + n;
+    labelled(section, "card-" + n + "-convert-to", ".convert-to", ".convert-label");
+    labelled(section, "card-" + n + "-add-files", ".add-files", ".add-label");
+    labelled(section, "card-" + n + "-add-replace", ".add-replace", ".add-replace-label");
+
+    const readOnly = formatOptions(section.querySelector(".convert-to"));
     section.querySelector(".read-only-formats").textContent =
       "Read only, so not offered: " + readOnly.join(" ");
     section.querySelector(".convert-button")
@@ -342,6 +377,10 @@
   CardFerryModule().then((module) => {
     core = module;
     formats = json(core._card_ferry_formats());
+    formatOptions(document.getElementById("new-format"));
+    const newButton = document.getElementById("new-button");
+    newButton.addEventListener("click", newCard);
+    newButton.disabled = false;
     timings.ready = performance.now();
     statusLine.textContent = "Ready: choose or drop a card.";
     document.body.dataset.ready = "true";

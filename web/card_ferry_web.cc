@@ -5,7 +5,8 @@
 // JSON and as text; the conversions, the export and the import run as
 // cardferry's commands do, through the same functions, on a file system in
 // this module's memory that holds only the chosen files and lasts for one
-// call, so that the page keeps cardferry's rules and says what cardferry
+// call, and so do the edits (a blank card, a save deleted or brought back),
+// so that the page keeps cardferry's rules and says what cardferry
 // says, word for word. cardferry's command line itself (CLI11 and every
 // command) would double the module's size.
 //
@@ -21,6 +22,9 @@
 //   card_ferry_convert(i, format)       file i converted (JSON; the bytes in output)
 //   card_ferry_export(i, block, mcs)    the save in that first block (JSON; bytes)
 //   card_ferry_import(i, replace)       every other file put on card i (JSON; bytes)
+//   card_ferry_delete(i, block)         card i with the save in that block deleted
+//   card_ferry_restore(i, block)        card i with that deleted save brought back
+//   card_ferry_new(format)              a blank card, "blank.FORMAT" (JSON; bytes)
 //   card_ferry_text_size(), card_ferry_output(), card_ferry_output_size()
 // A JSON text stays valid until the next call, and so do the output bytes.
 #include <emscripten.h>
@@ -46,6 +50,7 @@
 #include "memory_card/card_wording.h"
 #include "memory_card/card_text.h"
 #include "memory_card/refusal.h"
+#include "memory_card/save_edits.h"
 #include "memory_card/save_containers.h"
 #include "memory_card/single_save.h"
 #include "memory_card/title_frame.h"
@@ -107,7 +112,26 @@ class MemoryFileSystem : public FileSystem {
     return Status();
   }
 
+  // Nothing else runs on these files during a call: the lock is always
+  // free, and is of the file that is there.
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    EntryInfo info;
+    if (Status status = Inspect(path, &info); !status.ok()) return status;
+    if (info.kind != EntryKind::kRegularFile) return Status(FileError::kNotFound);
+    *lock = std::make_unique<Lock>(info.id);
+    return Status();
+  }
+
  private:
+  class Lock : public FileLock {
+   public:
+    explicit Lock(FileId id) : id_(id) {}
+    FileId file() const override { return id_; }
+
+   private:
+    FileId id_;
+  };
+
   class NewFile : public WritableFile {
    public:
     NewFile(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
@@ -190,7 +214,9 @@ CardReport ReportOn(std::size_t i) {
 // lines that cardferry prints, and the file it wrote (as output).
 class Run {
  public:
-  Run() {
+  // With none of the chosen files when the command makes a file of its own.
+  explicit Run(bool with_inputs = true) {
+    if (!with_inputs) return;
     for (const InputFile& input : inputs) fs_.files()[input.name] = input.bytes;
   }
   FileSystem& fs() { return fs_; }
@@ -311,6 +337,44 @@ bool Import(Run& run, const std::string& card_path, const std::vector<std::strin
   return true;
 }
 
+// cardferry delete CARD BLOCK and cardferry restore CARD BLOCK: the card
+// file changed in place, under its lock, as cardferry changes it.
+bool EditSave(Run& run, const std::string& card, int first_block, bool restore) {
+  CardSave save;
+  if (Refusal refusal = cli::EditSaveAt(
+          run.fs(), card, LockWait(), std::to_string(first_block),
+          restore ? cli::NameMeans::kDeletedFirst : cli::NameMeans::kInUseFirst,
+          restore ? "the save was being brought back" : "the save was being deleted",
+          restore ? RestoreSave : DeleteSave, &save);
+      !refusal.ok()) {
+    return run.Fail(card, refusal);
+  }
+  const std::string block = std::to_string(save.blocks[0]);
+  if (restore) {
+    run.Say(TerminalText(card) + " block " + block + ": restored \"" + save.file_name + "\" (" +
+            BlocksText(save.blocks) + ")");
+  } else {
+    run.Say(TerminalText(card) + " block " + block + ": deleted \"" + save.file_name + "\" (" +
+            BlocksText(save.blocks) + "); 'cardferry restore " + cli::ShellWord(card) + " " +
+            block + "' brings it back");
+  }
+  return true;
+}
+
+// cardferry new blank.FORMAT: a formatted blank card, in a new file.
+bool NewCard(Run& run, const std::string& path, const FormatChoice& choice) {
+  Bytes file;
+  if (Refusal refusal = WrapCard(*choice.container, FormatCard(), nullptr, &file);
+      !refusal.ok()) {
+    return run.Fail(path, refusal);
+  }
+  if (Status status = WriteFileSafely(run.fs(), path, file, IfExists::kFail); !status.ok()) {
+    return run.Fail(path, Refusal::Write(status));
+  }
+  run.Say(TerminalText(path) + ": a new blank card (" + std::string(choice.format->name) + ")");
+  return true;
+}
+
 const char* Answer(std::string json) {
   text = std::move(json);
   return text.c_str();
@@ -416,6 +480,35 @@ EMSCRIPTEN_KEEPALIVE const char* card_ferry_import(int i, int replace) {
   }
   Run run;
   const bool worked = Import(run, inputs[static_cast<std::size_t>(i)].name, files, replace != 0);
+  return Answer(run.Json(worked));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* card_ferry_delete(int i, int first_block) {
+  output.clear();
+  if (!ValidIndex(i)) return Answer("null");
+  Run run;
+  const bool worked =
+      EditSave(run, inputs[static_cast<std::size_t>(i)].name, first_block, false);
+  return Answer(run.Json(worked));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* card_ferry_restore(int i, int first_block) {
+  output.clear();
+  if (!ValidIndex(i)) return Answer("null");
+  Run run;
+  const bool worked = EditSave(run, inputs[static_cast<std::size_t>(i)].name, first_block, true);
+  return Answer(run.Json(worked));
+}
+
+// A blank card of a format that cardferry writes, named "blank.FORMAT", on
+// a file system of its own, so that no chosen file stands in its way.
+EMSCRIPTEN_KEEPALIVE const char* card_ferry_new(const char* format) {
+  output.clear();
+  const std::optional<FormatChoice> choice = FindFormat(format);
+  // The page offers only the formats that cardferry writes.
+  if (!choice || !choice->container->Writable()) return Answer("null");
+  Run run(false);
+  const bool worked = NewCard(run, "blank." + std::string(choice->format->short_name), *choice);
   return Answer(run.Json(worked));
 }
 

@@ -1,7 +1,8 @@
 // The page's WebAssembly module under Node against the native cardferry, on
 // every card of the tests' fixtures and every format: the report as
 // cardferry check prints it, each conversion's bytes, name and words, each
-// save's export, and two saves added, must be the same. The page's own test
+// save's export, each save deleted and brought back, two saves added, and a
+// blank card of each format, must be the same. The page's own test
 // (page_test.mjs) goes through the page in a browser for a part of these.
 //
 //   node --no-experimental-fetch tests/web/module_test.mjs PAGE_FOLDER CARDFERRY \
@@ -69,6 +70,19 @@ try {
   run(cardferry, ["export", "sample.mcr", "4", "-o", "BASLUS-00003COIN"], saves);
   const saveFiles = ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"];
 
+  // A blank card of each format, as cardferry new makes one.
+  for (const format of formats) {
+    const folder = fs.mkdtempSync(path.join(work, "native-"));
+    const native = run(cardferry, ["new", "blank." + format], folder);
+    const result = answer(core._card_ferry_new(cString(format)));
+    const what = "a new blank " + format + " card";
+    expectEqual({ ok: result.ok, out: result.out, err: result.err, name: result.name },
+      { ok: true, out: native.out, err: native.err, name: "blank." + format }, what + ": what is said");
+    expectEqual(native.status, 0, what + ": cardferry makes it");
+    expectEqual(output(), fs.readFileSync(path.join(folder, "blank." + format)), what + ": the bytes");
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+
   for (const name of fs.readdirSync(cards).sort()) {
     // Both saves put on the card, with cardferry's rules and words.
     for (const replace of [false, true]) {
@@ -125,6 +139,25 @@ try {
         expectEqual(output(), fs.readFileSync(path.join(folder, target)), what + ": the bytes");
       }
       fs.rmSync(folder, { recursive: true, force: true });
+    }
+    // Each save deleted and each brought back, refusals and all, the card
+    // changed in place as cardferry changes it.
+    for (const save of report.saves) {
+      for (const command of ["delete", "restore"]) {
+        const folder = fs.mkdtempSync(path.join(work, "native-"));
+        fs.copyFileSync(path.join(cards, name), path.join(folder, name));
+        const native = run(cardferry, [command, name, String(save.first_block)], folder);
+        give(name);
+        const result = answer(core["_card_ferry_" + command](0, save.first_block));
+        const what = name + " block " + save.first_block + ": " + command;
+        expectEqual({ ok: result.ok, out: result.out, err: result.err },
+          { ok: native.status === 0, out: native.out, err: native.err }, what + ": what is said");
+        if (native.status === 0) {
+          expectEqual(result.name, name, what + ": the name");
+          expectEqual(output(), fs.readFileSync(path.join(folder, name)), what + ": the bytes");
+        }
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
     }
   }
 } catch (error) {

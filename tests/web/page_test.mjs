@@ -1,6 +1,7 @@
 // The page in a real browser: headless Chromium loads it from a local
 // server, cards are chosen through its real file input, the reports are read
-// off the page, Convert, Export and Add saves are pressed with the mouse, and
+// off the page, Convert, Export, Add saves, Delete, Restore and Make a blank
+// card are pressed with the mouse, and
 // every download is compared byte for byte with what the native cardferry
 // makes of the same files; its refusals must be cardferry's, word for word.
 // No request may leave the page's own files. Then the page once more, opened
@@ -299,6 +300,76 @@ try {
       "a save replaced on sample.mcr: the bytes");
     expectEqual(said, { out: native.out, err: native.err }, "a save replaced on sample.mcr: what is said");
   }
+  // ---- Delete a save, then bring it back: the card changed as cardferry changes it ----
+  {
+    const folder = nativeFolder("sample.mcr");
+    for (const [command, button] of [["delete", "delete"], ["restore", "restore"]]) {
+      const native = cardferryIn(folder, command, "sample.mcr", "2");
+      const said = await after("sample.mcr",
+        () => tab.click(`${sectionOf("sample.mcr")} tr[data-first-block="2"] .${button}`));
+      const download = await caught.next();
+      const what = "sample.mcr block 2: " + command;
+      expectEqual(native.status, 0, what + ": cardferry does it");
+      expectEqual(download && download.name, "sample.mcr", what + ": the download's name");
+      expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, "sample.mcr")),
+        what + ": the bytes");
+      expectEqual(said, { out: native.out, err: native.err }, what + ": what is said");
+      // The report is now the changed card's, with the other edit offered.
+      await tab.until(`document.querySelector("${sectionOf("sample.mcr")} tr[data-first-block='2'] .${
+        command === "delete" ? "restore" : "delete"}") !== null`);
+      expectEqual(await tab.evaluate(`document.querySelector("${sectionOf("sample.mcr")} .check-text pre").textContent`),
+        cardferryIn(folder, "check", "sample.mcr").out, what + ": the report shown after it");
+    }
+  }
+  // A refusal: a read-only container, in cardferry's words, and no download.
+  {
+    const block = await tab.evaluate(
+      `document.querySelector("${sectionOf("psp.vmp")} tr .delete")?.closest("tr").dataset.firstBlock`);
+    expectTrue(block !== undefined, "psp.vmp: Delete is offered on a save");
+    const native = cardferryIn(nativeFolder("psp.vmp"), "delete", "psp.vmp", String(block));
+    const said = await after("psp.vmp",
+      () => tab.click(`${sectionOf("psp.vmp")} tr[data-first-block="${block}"] .delete`));
+    expectTrue(native.status !== 0 && native.err.length > 0, "cardferry refuses to delete on psp.vmp");
+    expectEqual(said, { out: native.out, err: native.err }, "psp.vmp: deleting, what is said");
+  }
+
+  // ---- New blank card, in two formats, with the mouse and from the keyboard ----
+  for (const format of ["mcr", "gme"]) {
+    const folder = fs.mkdtempSync(path.join(work, "native-"));
+    const native = cardferryIn(folder, "new", "blank." + format);
+    await tab.evaluate(`document.querySelector("#new .messages").replaceChildren()`);
+    await tab.evaluate(`(() => {
+      const select = document.getElementById("new-format");
+      select.value = ${JSON.stringify(format)};
+      select.dispatchEvent(new Event("change"));
+    })()`);
+    if (format === "mcr") {
+      await tab.click("#new-button");
+    } else {
+      // From the keyboard: Tab from the format to the button, and Enter.
+      await tab.evaluate(`document.getElementById("new-format").focus()`);
+      const key = (type, k, code, keyCode) => tab.send("Input.dispatchKeyEvent",
+        { type, key: k, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode });
+      await key("keyDown", "Tab", "Tab", 9);
+      await key("keyUp", "Tab", "Tab", 9);
+      expectEqual(await tab.evaluate(`document.activeElement.id`), "new-button",
+        "Tab goes from the format to Make a blank card");
+      await key("keyDown", "Enter", "Enter", 13);
+      await tab.send("Input.dispatchKeyEvent", { type: "char", text: "\r" });
+      await key("keyUp", "Enter", "Enter", 13);
+    }
+    const download = await caught.next();
+    const what = "a new blank " + format + " card";
+    expectEqual(native.status, 0, what + ": cardferry makes it");
+    expectEqual(download && download.name, "blank." + format, what + ": the download's name");
+    expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, "blank." + format)),
+      what + ": the bytes");
+    expectEqual(await tab.evaluate(`document.querySelector("#new .messages .done")?.textContent`),
+      native.out, what + ": what is said");
+  }
+  expectEqual(await tab.evaluate(`document.querySelector("label[for='new-format']")?.textContent`),
+    "Format", "the blank card's format is labelled");
+
   expectEqual(caught.pending(), 0, "no download beyond those expected");
 
   // ---- Nothing but the page's own files ----
