@@ -67,9 +67,19 @@ class LinkTest : public ProgramTest<const ProgramInfo*> {
 
   // The folder the browser was started in and its arguments, once it has
   // been started.
+  // What the recording browser was started with: its folder and its
+  // arguments. Waited for until the record reads whole, since a read that
+  // comes right as the record is put in place can fail once under Wine.
   std::vector<std::string> OpenedWith() {
-    WaitUntil([&] { return FileExistsAt(record_); }, kBrowserWaitMs);
-    return Lines(ReadFileBytes(record_).value_or(CardImage()));
+    std::vector<std::string> lines;
+    WaitUntil(
+        [&] {
+          const std::optional<CardImage> bytes = ReadFileBytes(record_);
+          if (bytes) lines = Lines(*bytes);
+          return lines.size() >= 2;
+        },
+        kBrowserWaitMs);
+    return lines;
   }
 
   ScratchFolder records_;
