@@ -160,6 +160,34 @@ std::string WarningText(const CardWarning& w) {
   return Sentence(std::move(text));
 }
 
+std::string NotBroughtBackText(const Refusal& r) {
+  const std::string block = BlockName(r.other_block);
+  if (r.kind() == RefusalKind::kNameInUse) {
+    return "the save in use in " + block + " has the same name";
+  }
+  if (r.kind() != RefusalKind::kNotRestorable) return RefusalText(r);
+  switch (r.loss) {
+    case ChainLoss::kNone:
+      break;
+    case ChainLoss::kUsedByDeleted:
+      return block + " has been used again, by " + SaveInBlock(r.other_save) +
+             ", which has been deleted since";
+    case ChainLoss::kUsedBySaveInUse:
+      return r.other_save > 0 ? block + " has been used again, by the save in use in " +
+                                    BlockName(r.other_save)
+                              : block + " has been used again";
+    case ChainLoss::kSharedWithDeleted:
+      return block + " is in the chain of the deleted save in " + BlockName(r.other_save) +
+             " as well, and the card does not tell which of the two had it last";
+    case ChainLoss::kBroken:
+      return "its chain of blocks breaks off after " + block;
+    case ChainLoss::kSizeDiffers:
+      return "its size, " + CountText(r.size, "byte", "bytes") + ", is not that of the " +
+             CountText(r.count, "block", "blocks") + " of its chain";
+  }
+  return "its chain of blocks is not whole";
+}
+
 std::string RefusalText(const Refusal& r) {
   constexpr const char* kNotSingleSave = "File is not a single save: ";
   constexpr const char* kNothingPut = "Nothing was put on the card.";
@@ -193,7 +221,7 @@ std::string RefusalText(const Refusal& r) {
              " header, with no card behind it.";
     case RefusalKind::kNotRestorable:
       return "The deleted save in " + BlockName(r.block) +
-             " cannot be brought back: some of its blocks have been used again.";
+             " cannot be brought back: " + NotBroughtBackText(r) + ".";
     case RefusalKind::kChainDamaged:
       return "The chain of blocks of " + save + " is damaged, so the save is not whole.";
     case RefusalKind::kBlockBeyondCard:

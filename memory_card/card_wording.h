@@ -17,6 +17,12 @@ std::string WarningText(const CardWarning& warning);
 // One or two sentences for a person, ending in a full stop.
 std::string RefusalText(const Refusal& refusal);
 
+// Why restore would not bring a save back, as a clause after "it cannot be
+// brought back: ", without a full stop: for what RestoreSave refuses a
+// deleted save with (kNotRestorable, kNameInUse); any other refusal's own
+// sentence.
+std::string NotBroughtBackText(const Refusal& refusal);
+
 // A short stable name of the problem for scripts: "bad-checksum", "link-loop".
 const char* ProblemKey(CardProblem problem);
 

@@ -32,7 +32,9 @@ enum class RefusalKind {
   kDexDriveNeedsWholeCard,  // size: the card's length
   kNoCardBehindHeader,      // size: the header's length; nothing follows it
   // A save taken off a card (block: its first block).
-  kNotRestorable,    // a deleted save whose blocks have been used again
+  kNotRestorable,    // a deleted save that cannot be brought back whole: loss says why,
+                     // other_block the block and other_save the save it names; for
+                     // kSizeDiffers count the blocks of its chain, size its size in bytes
   kChainDamaged,     // the save's chain of blocks is damaged
   kBlockBeyondCard,  // other_block: a block of it beyond the end of the card
   kNoTitleFrame,     // its first block does not begin with "SC"
@@ -84,6 +86,8 @@ class [[nodiscard]] Refusal {
   int other_block = 0;
   std::vector<int> blocks;
   std::optional<CardWarning> warning;
+  ChainLoss loss = ChainLoss::kNone;
+  int other_save = 0;
 
  private:
   static Refusal WithStatus(RefusalKind kind, Status s) {

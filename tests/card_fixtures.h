@@ -52,6 +52,10 @@ void AddSave(CardImage& card, const FixtureSave& save);
 // every other byte as it was.
 CardImage WithSaveDeleted(CardImage card, const std::vector<int>& chain, bool deleted = true);
 
+// The card with the links of these blocks' directory frames cut (next
+// block FFFFh), as some programs delete a save, each frame sealed again.
+CardImage WithLinksCut(CardImage card, const std::vector<int>& blocks);
+
 // The bytes of data blocks, one after the other (block N at N * 8192).
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks);
 
@@ -72,6 +76,21 @@ inline const std::string kKanaAndKanji =  // "データ漢字"
 //   block  7    BASLUS-00002OLD       (deleted, "OLD")
 // so 6 blocks are in use, 1 deleted and 8 free.
 CardImage CardWithSaves();
+
+// Cards made from CardWithSaves on which a delete or a restore has to
+// decide what a deleted save's chain is:
+//   LinksCut       blocks 8, 9, 10 BASLUS-00003CUT, deleted, its links cut
+//   BlockReused    the save in blocks 6, 5 deleted, and blocks 8, 5, 9 taken
+//                  since by BASLUS-00031NEW, in use: deleting it leaves the
+//                  old save's chain running into its blocks
+//   BlockInTwo     the save in blocks 6, 5 deleted, and blocks 8-15, 5 taken
+//                  since by BASLUS-00031FILL, in use: deleting it leaves two
+//                  whole deleted chains that both end in block 5
+struct EditCard {
+  std::string name;
+  CardImage bytes;
+};
+std::vector<EditCard> EditCards();
 
 // One kind of damage, made from CardWithSaves, and what a check must say
 // about it: every warning as (problem, block or frame; -1 for the file).
