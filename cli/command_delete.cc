@@ -24,13 +24,18 @@ class DeleteCommand final : public Command {
 
   int Run(const CommandIo& io) override {
     CardSave save;
-    const Refusal refusal =
-        EditSaveAt(io.fs, card_, EditWait(io, card_), save_, NameMeans::kInUseFirst,
-                   "the save was being deleted", DeleteSave, &save);
+    Refusal restore;  // what restore would then say of the save
+    const Refusal refusal = EditSaveAt(
+        io.fs, card_, EditWait(io, card_), save_, NameMeans::kInUseFirst,
+        "the save was being deleted",
+        [&restore](CardImage* card, int first_block) {
+          return DeleteSave(card, first_block, &restore);
+        },
+        &save);
     if (!refusal.ok()) return io.End(card_, refusal);
     io.out << TerminalText(card_) << " block " << save.blocks[0] << ": deleted \"" << save.file_name
-           << "\" (" << BlocksText(save.blocks) << "); 'cardferry restore " << ShellWord(card_)
-           << " " << save.blocks[0] << "' brings it back" << std::endl;
+           << "\" (" << BlocksText(save.blocks) << ")"
+           << RestoreHint(card_, save.blocks[0], restore) << std::endl;
     return kExitSuccess;
   }
 

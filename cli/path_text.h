@@ -3,8 +3,11 @@
 #ifndef CLI_PATH_TEXT_H_
 #define CLI_PATH_TEXT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "memory_card/refusal.h"
 
 namespace card_ferry::cli {
 
@@ -28,10 +31,38 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // becomes "save".
 std::string FileNameForSave(std::string_view save_name);
 
-// The path as a shell takes it back in one word, as TerminalText shows it:
-// in double quotes when it holds anything but letters, digits and
-// . _ - / \ :.
-std::string ShellWord(const std::string& path);
+// The path as the shell that cardferry is run from takes it back as one
+// word, for a command to paste. On Linux (and in the page): as it is when it
+// holds nothing but ASCII letters, digits and _ - . / : + , @; otherwise in
+// single quotes, inside which a POSIX shell expands nothing, with each
+// quote and backslash of the path written outside them, after a backslash
+// (so that fish, which reads those two escapes inside single quotes too,
+// takes the word alike). On Windows: as it is when it holds nothing but
+// ASCII letters, digits and _ - . / : and the backslash; otherwise in double
+// quotes, which cmd.exe and PowerShell both take literally as long as the
+// name holds none of % (cmd's variables), ! (cmd's delayed expansion), $
+// and ` (PowerShell's) and no quotation mark (PowerShell takes the
+// typographic ones for quotes too). Nothing when the path cannot be written
+// so that a paste gives it back: it holds a control character (which a
+// terminal is never shown, TerminalText escapes it), bytes that are no
+// UTF-8 (which a terminal shows as something else), or on Windows one of the
+// characters above.
+std::optional<std::string> ShellWord(const std::string& path);
+
+// The command line that brings the deleted save in first_block back onto
+// the card at path, to paste: "cardferry restore WORD N", with "--" before
+// a word that begins with '-' (on Windows, where PowerShell may take "--"
+// for itself, ".\" in front of such a name instead). Nothing when ShellWord
+// gives nothing.
+std::optional<std::string> RestoreCommand(const std::string& path, int first_block);
+
+// What a delete says of the save's way back, after its line's "CARD block
+// N: deleted "NAME" (blocks ...)": "; to bring it back: " and the command
+// line when restore would bring the save back (restore is what DeleteSave
+// said restore would answer) and the card's path can be written for a
+// shell; in words when it cannot; "; it cannot be brought back: " and why
+// when restore would refuse.
+std::string RestoreHint(const std::string& path, int first_block, const Refusal& restore);
 
 }  // namespace card_ferry::cli
 

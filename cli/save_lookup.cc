@@ -74,7 +74,7 @@ Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::strin
 
 Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
                    const std::string& which, NameMeans means, const std::string& doing,
-                   SaveChange change, CardSave* found) {
+                   const SaveChange& change, CardSave* found) {
   return EditCardAt(fs, path, wait, doing, [&](CardFile* card) {
     const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
     const CardSave* save = nullptr;

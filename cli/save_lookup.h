@@ -4,6 +4,7 @@
 #ifndef CLI_SAVE_LOOKUP_H_
 #define CLI_SAVE_LOOKUP_H_
 
+#include <functional>
 #include <string>
 
 #include "memory_card/card_check.h"
@@ -35,10 +36,10 @@ Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::strin
 // (EditCardAt): the save that which names (as FindSave takes it, with
 // means) is found on the card as it is read, and change is made to the
 // card's image at its first block. *found gets the save as it was found.
-using SaveChange = Refusal (*)(CardImage* card, int first_block);
+using SaveChange = std::function<Refusal(CardImage* card, int first_block)>;
 Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
                    const std::string& which, NameMeans means, const std::string& doing,
-                   SaveChange change, CardSave* found);
+                   const SaveChange& change, CardSave* found);
 
 }  // namespace card_ferry::cli
 

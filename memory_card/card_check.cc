@@ -404,7 +404,8 @@ class Checker {
     std::array<std::vector<int>, kDirectoryFrames + 1> holders;
     for (const CardSave& save : result_.saves) {
       if (!save.deleted || !save.complete) continue;
-      for (int block : save.blocks) holders[static_cast<std::size_t>(block)].push_back(save.blocks[0]);
+      for (int block : save.blocks)
+        holders[static_cast<std::size_t>(block)].push_back(save.blocks[0]);
     }
     for (CardSave& save : result_.saves) {
       if (!save.deleted) continue;

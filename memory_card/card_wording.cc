@@ -173,9 +173,9 @@ std::string NotBroughtBackText(const Refusal& r) {
       return block + " has been used again, by " + SaveInBlock(r.other_save) +
              ", which has been deleted since";
     case ChainLoss::kUsedBySaveInUse:
-      return r.other_save > 0 ? block + " has been used again, by the save in use in " +
-                                    BlockName(r.other_save)
-                              : block + " has been used again";
+      return r.other_save > 0
+                 ? block + " has been used again, by the save in use in " + BlockName(r.other_save)
+                 : block + " has been used again";
     case ChainLoss::kSharedWithDeleted:
       return block + " is in the chain of the deleted save in " + BlockName(r.other_save) +
              " as well, and the card does not tell which of the two had it last";

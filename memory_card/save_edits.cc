@@ -159,9 +159,8 @@ Refusal RestoreSave(CardImage* card, int first_block) {
   // use and whole, with the same blocks. Anything else, and it stays as it
   // was.
   const CardCheck after = CheckCard(restored, CheckDepth::kStructure);
-  const auto back = std::find_if(after.saves.begin(), after.saves.end(), [&](const CardSave& s) {
-    return s.blocks[0] == first_block;
-  });
+  const auto back = std::find_if(after.saves.begin(), after.saves.end(),
+                                 [&](const CardSave& s) { return s.blocks[0] == first_block; });
   if (StructuralProblem(after) || back == after.saves.end() || back->deleted || !back->complete ||
       back->blocks != save->blocks) {
     return About(RefusalKind::kNotRestorable, first_block);

@@ -148,9 +148,7 @@ std::vector<EditCard> EditCards() {
   AddSave(reused, {{8, 5, 9}, "BASLUS-00031NEW"});
   CardImage in_two = WithSaveDeleted(CardWithSaves(), {6, 5});
   AddSave(in_two, {{8, 9, 10, 11, 12, 13, 14, 15, 5}, "BASLUS-00031FILL"});
-  return {{"LinksCut", WithLinksCut(cut, {8, 9})},
-          {"BlockReused", reused},
-          {"BlockInTwo", in_two}};
+  return {{"LinksCut", WithLinksCut(cut, {8, 9})}, {"BlockReused", reused}, {"BlockInTwo", in_two}};
 }
 
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks) {

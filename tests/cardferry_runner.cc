@@ -67,6 +67,8 @@ fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path()
 
 }  // namespace
 
+fs::path CardFerryProgram() { return ProgramPath(); }
+
 #ifdef _WIN32
 
 struct CardFerryProcess::Platform {

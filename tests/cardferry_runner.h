@@ -48,6 +48,9 @@ class CardFerryProcess {
   std::unique_ptr<Platform> platform_;
 };
 
+// The cardferry program that the tests run: built beside them.
+std::filesystem::path CardFerryProgram();
+
 // Runs cardferry to its end with folder as its working folder.
 Outcome RunCardFerryProgram(const std::vector<std::string>& args,
                             const std::filesystem::path& folder);

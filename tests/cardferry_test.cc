@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +20,10 @@
 #include "tests/file_faults.h"
 #include "tests/json_value.h"
 #include "tests/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // The PNG files that cardferry writes are read back with stb's reader, its
 // code compiled here for this file alone.
@@ -1595,7 +1600,7 @@ std::vector<CliCase> EditCases() {
   testing::AddSave(old_in_use, {{8}, "BASLUS-00002OLD"});
   const std::string psp_refusal =
       "cardferry: v.vmp: Writing a PSP card needs a signature that cardferry cannot make.";
-  const std::string restore_hint = "' brings it back";
+  const std::string restore_hint = "; to bring it back: cardferry restore ";
   return {
       // new: by the name's extension in any letter case, or by --to.
       {"NewRawCard",
@@ -1675,17 +1680,15 @@ std::vector<CliCase> EditCases() {
        {{"card.mcr", kSaves}},
        {"delete", "card.mcr", "4"},
        0,
-       {"card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore card.mcr 4" +
-        restore_hint},
+       {"card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint + "card.mcr 4"},
        {},
        Files{{"card.mcr", without4}}},
       {"DeleteByNameOnAVgsCard",
        {{"card.mem", Vgs(kSaves)}},
        {"delete", "card.mem", "BISLPS-01234DATA"},
        0,
-       {"card.mem block 6: deleted \"BISLPS-01234DATA\" (blocks 6, 5); 'cardferry restore "
-        "card.mem 6" +
-        restore_hint},
+       {"card.mem block 6: deleted \"BISLPS-01234DATA\" (blocks 6, 5)" + restore_hint +
+        "card.mem 6"},
        {},
        Files{{"card.mem", Vgs(without6)}}},
       // The comments stay with their blocks, to be there when the save is back.
@@ -1693,17 +1696,20 @@ std::vector<CliCase> EditCases() {
        {{"dex.gme", dex}},
        {"delete", "dex.gme", "BESCES_00344SAVE"},
        0,
-       {"dex.gme block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore dex.gme 4" +
-        restore_hint},
+       {"dex.gme block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint + "dex.gme 4"},
        {},
        Files{{"dex.gme", testing::DexDriveFile(without4, kComments)}}},
       {"DeleteShowsANameWithASpaceInQuotes",
        {{"My Card.mcr", kSaves}},
        {"delete", "My Card.mcr", "4"},
        0,
-       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore \"My "
-        "Card.mcr\" 4" +
-        restore_hint},
+#ifdef _WIN32
+       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint +
+        "\"My Card.mcr\" 4"},
+#else
+       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint +
+        "'My Card.mcr' 4"},
+#endif
        {},
        Files{{"My Card.mcr", without4}}},
       {"DeleteADeletedSave",
@@ -1865,9 +1871,182 @@ TEST(CardFerryEditsTest, RestoreIsRefusedWhenABlockWasUsedAgain) {
   EXPECT_EQ(restored.status, 1);
   EXPECT_EQ(restored.out, "");
   EXPECT_EQ(restored.err,
-            "cardferry: card.mcr: The deleted save in block 6 cannot be brought back: some of its "
-            "blocks have been used again.\n");
+            "cardferry: card.mcr: The deleted save in block 6 cannot be brought back: block 5 has "
+            "been used again, by the save in use in block 8.\n");
   EXPECT_TRUE(ReadFiles(root) == before);
+}
+
+CardImage EditCard(const std::string& name) {
+  for (const testing::EditCard& card : testing::EditCards()) {
+    if (card.name == name) return card.bytes;
+  }
+  ADD_FAILURE() << "no edit card " << name;
+  return {};
+}
+
+// A deleted save whose links were cut comes back whole: the card is then
+// healthy, and the save is one that export and delete take like any other.
+TEST(CardFerryEditsTest, ASaveWhoseLinksWereCutComesBackWhole) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"card.mcr", EditCard("LinksCut")},
+                   {"dex.gme", testing::DexDriveFile(EditCard("LinksCut"))}});
+  for (const std::string card : {"card.mcr", "dex.gme"}) {
+    SCOPED_TRACE(card);
+    const Outcome checked = RunCardFerryProgram({"check", card}, root);
+    EXPECT_TRUE(ContainsLines(
+        {"  block 8: deleted save, restorable by its size and its blocks' states (its "
+         "links were cut)*"},
+        Lines(checked.out)))
+        << checked.out;
+    const Outcome restored = RunCardFerryProgram({"restore", card, "BASLUS-00003CUT"}, root);
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, card + " block 8: restored \"BASLUS-00003CUT\" (blocks 8-10)\n");
+    const Outcome again = RunCardFerryProgram({"check", card}, root);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(Lines(again.out).back(), card + ": no problems found");
+    EXPECT_EQ(RunCardFerryProgram({"export", card, "8", "-o", card + ".mcs"}, root).status, 0);
+    const Outcome deleted = RunCardFerryProgram({"delete", card, "8"}, root);
+    EXPECT_EQ(deleted.out, card +
+                               " block 8: deleted \"BASLUS-00003CUT\" (blocks 8-10); to bring it "
+                               "back: cardferry restore " +
+                               card + " 8\n");
+  }
+}
+
+// delete promises a way back only where restore keeps the promise: a save
+// whose blocks an older deleted save's broken chain runs into comes back;
+// one whose block the whole chain of an older deleted save ends in as well
+// does not, and both commands say why in the same words.
+TEST(CardFerryEditsTest, DeletePromisesOnlyWhatRestoreDoes) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const CardImage reused = EditCard("BlockReused");
+  const CardImage in_two = EditCard("BlockInTwo");
+  MakeFiles(root, {{"reused.mcr", reused}, {"two.mcr", in_two}});
+
+  const Outcome deleted = RunCardFerryProgram({"delete", "reused.mcr", "8"}, root);
+  EXPECT_EQ(deleted.out,
+            "reused.mcr block 8: deleted \"BASLUS-00031NEW\" (blocks 8, 5, 9); to bring "
+            "it back: cardferry restore reused.mcr 8\n");
+  const Outcome old = RunCardFerryProgram({"restore", "reused.mcr", "6"}, root);
+  EXPECT_EQ(old.err,
+            "cardferry: reused.mcr: The deleted save in block 6 cannot be brought back: "
+            "block 5 has been used again, by the save in block 8, which has been deleted "
+            "since.\n");
+  const Outcome restored = RunCardFerryProgram({"restore", "reused.mcr", "8"}, root);
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_TRUE(ReadFiles(root).at("reused.mcr") == reused);
+
+  const std::string why =
+      "block 5 is in the chain of the deleted save in block 6 as well, and the card does not tell "
+      "which of the two had it last";
+  const Outcome deleted_two = RunCardFerryProgram({"delete", "two.mcr", "BASLUS-00031FILL"}, root);
+  EXPECT_EQ(deleted_two.status, 0) << deleted_two.err;
+  EXPECT_EQ(
+      deleted_two.out,
+      "two.mcr block 8: deleted \"BASLUS-00031FILL\" (blocks 8, 9, 10, 11, 12, 13, 14, 15, 5); it "
+      "cannot be brought back: " +
+          why + "\n");
+  const Files after = ReadFiles(root);
+  for (const std::string block : {"8", "6"}) {
+    const Outcome refused = RunCardFerryProgram({"restore", "two.mcr", block}, root);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "cardferry: two.mcr: The deleted save in block " + block +
+                  " cannot be brought back: block 5 is in the chain of the deleted "
+                  "save in block " +
+                  (block == "8" ? "6" : "8") +
+                  " as well, and the card does not tell which of the two had it last.\n");
+  }
+  EXPECT_TRUE(ReadFiles(root) == after);
+}
+
+// The way back that delete offers, pasted into a shell as it is printed,
+// brings the save back onto the card it was deleted from and runs nothing
+// else, whatever the card's name holds; a name that cannot be written for a
+// shell gets the way back in words. Natively in sh (dash) and bash, under
+// Wine in cmd.exe.
+#ifdef _WIN32
+// Runs a line in cmd.exe, in folder, with cardferry's folder on the PATH as
+// an installed cardferry is; its exit status, or -1.
+int RunInCmd(const std::string& line, const fs::path& folder) {
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  SetEnvironmentVariableA(
+      "PATH", (testing::CardFerryProgram().parent_path().string() + ";" + path).c_str());
+  std::string command = "cmd.exe /c " + line;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  const std::string cwd = folder.string();
+  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      cwd.c_str(), &startup, &process);
+  SetEnvironmentVariableA("PATH", path.c_str());
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+#endif
+
+TEST(CardFerryEditsTest, TheWayBackThatDeleteOffersBringsTheSaveBackWhenPasted) {
+  struct Name {
+    std::string file;
+    bool pasteable;
+  };
+  const std::vector<Name> names = {
+      {"card.mcr", true},      {"My Card.mcr", true}, {"-x.mcr", true},   {"it's.mcr", true},
+#ifdef _WIN32
+      {"a&b (1)^x.mcr", true}, {"a,b;c.mcr", true},   {"50%.mcr", false}, {"$x`y.mcr", false},
+#else
+      {"a`touch ran`.mcr", true}, {"$(touch ran).mcr", true},
+      {"$HOME.mcr", true},        {"back\\slash \"quoted\".mcr", true},
+      {"~*?.mcr", true},          {"\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.mcr", true},
+      {"tab\there.mcr", false},   {"latin1\xE9.mcr", false},
+#endif
+  };
+  const std::string way_back = "; to bring it back: cardferry restore ";
+  const std::string in_words = "; to bring it back, give cardferry restore this card and block 4";
+  for (const Name& name : names) {
+    SCOPED_TRACE(name.file);
+    TempFolder folder;
+    const fs::path root(folder.path());
+    MakeFiles(root, {{name.file, kSaves}});
+#ifdef _WIN32
+    const std::vector<std::string> shells = {"cmd"};
+#else
+    const std::vector<std::string> shells = {"sh", "bash"};
+#endif
+    for (const std::string& shell : shells) {
+      SCOPED_TRACE(shell);
+      const Outcome deleted = RunCardFerryProgram({"delete", "--", name.file, "4"}, root);
+      ASSERT_EQ(deleted.status, 0) << deleted.err;
+      const std::string line = Lines(deleted.out).at(0);
+      if (!name.pasteable) {
+        EXPECT_EQ(line.substr(line.size() - in_words.size()), in_words) << line;
+        EXPECT_EQ(line.find(way_back), std::string::npos) << line;
+        break;
+      }
+      const std::size_t at = line.find(way_back);
+      ASSERT_NE(at, std::string::npos) << line;
+      const std::string command = line.substr(at + std::string("; to bring it back: ").size());
+#ifdef _WIN32
+      EXPECT_EQ(RunInCmd(command, root), 0) << command;
+#else
+      const std::optional<testing::ShellResult> run = testing::RunUnixShell(
+          "cd " + testing::ShellPath(root.string()) +
+          " && PATH=" + testing::ShellPath(testing::CardFerryProgram().parent_path().string()) +
+          ":\"$PATH\" " + shell + " -c " + testing::ShellPath(command));
+      ASSERT_TRUE(run.has_value());
+      EXPECT_EQ(run->status, 0) << command << "\n" << run->output;
+#endif
+      // The card is back, and nothing else came about.
+      EXPECT_TRUE(ReadFiles(root) == (Files{{name.file, kSaves}})) << command;
+    }
+  }
 }
 
 TEST(CardFerryEditsTest, AReadOnlyCardIsLeftAsItWas) {

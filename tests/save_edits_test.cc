@@ -276,8 +276,8 @@ TEST(RestoreSaveTest, ASaveWhoseLinksWereCutComesBackWhole) {
   EXPECT_TRUE(restored->complete);
   EXPECT_EQ(restored->blocks, (std::vector<int>{8, 9, 10}));
   // States 51h, 52h, 53h; links to blocks 9 and 10 (stored less one) and none.
-  const std::vector<std::vector<int>> frames = {{8, 0x51, 8, 0x00}, {9, 0x52, 9, 0x00},
-                                                {10, 0x53, 0xFF, 0xFF}};
+  const std::vector<std::vector<int>> frames = {
+      {8, 0x51, 8, 0x00}, {9, 0x52, 9, 0x00}, {10, 0x53, 0xFF, 0xFF}};
   CardImage expected = before;
   for (const std::vector<int>& f : frames) {
     std::uint8_t* frame = FrameBytes(expected, f[0]);

@@ -341,11 +341,15 @@ bool Import(Run& run, const std::string& card_path, const std::vector<std::strin
 // file changed in place, under its lock, as cardferry changes it.
 bool EditSave(Run& run, const std::string& card, int first_block, bool restore) {
   CardSave save;
+  Refusal restore_would;  // after a delete, what restore would say of the save
+  const cli::SaveChange delete_save = [&restore_would](CardImage* image, int first) {
+    return DeleteSave(image, first, &restore_would);
+  };
   if (Refusal refusal = cli::EditSaveAt(
           run.fs(), card, LockWait(), std::to_string(first_block),
           restore ? cli::NameMeans::kDeletedFirst : cli::NameMeans::kInUseFirst,
           restore ? "the save was being brought back" : "the save was being deleted",
-          restore ? RestoreSave : DeleteSave, &save);
+          restore ? cli::SaveChange(RestoreSave) : delete_save, &save);
       !refusal.ok()) {
     return run.Fail(card, refusal);
   }
@@ -355,8 +359,7 @@ bool EditSave(Run& run, const std::string& card, int first_block, bool restore) 
             BlocksText(save.blocks) + ")");
   } else {
     run.Say(TerminalText(card) + " block " + block + ": deleted \"" + save.file_name + "\" (" +
-            BlocksText(save.blocks) + "); 'cardferry restore " + cli::ShellWord(card) + " " +
-            block + "' brings it back");
+            BlocksText(save.blocks) + ")" + cli::RestoreHint(card, save.blocks[0], restore_would));
   }
   return true;
 }
