@@ -3,6 +3,7 @@
 #include "card_containers/card_containers.h"
 #include "memory_card/card_text.h"
 #include "memory_card/card_wording.h"
+#include "memory_card/single_save.h"
 #include "platform/status_text.h"
 
 namespace card_ferry::cli {
@@ -25,11 +26,27 @@ LockWait EditWait(const CommandIo& io, const std::string& path) {
   return wait;
 }
 
+void AddEvenIfOpen(CLI::App& command, bool* flag) {
+  command.add_flag("--even-if-open", *flag,
+                   "Change the card though another program has it open (that program's later "
+                   "writes go to the card it opened and are lost)");
+}
+
 CLI::Validator NotEmpty(const char* what) {
   return CLI::Validator(
       [what](std::string& text) -> std::string {
         return text.empty() ? std::string("the name is empty, so it names no ") + what
                             : std::string();
+      },
+      "");
+}
+
+CLI::Validator SaveNameValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return IsSaveName(text) ? std::string()
+                                : "\"" + TerminalText(text) +
+                                      "\" is no save's name: 1 to 20 characters of plain text";
       },
       "");
 }

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/card_io.h"
 #include "memory_card/refusal.h"
 #include "platform/file_system.h"
 
@@ -59,9 +60,19 @@ inline IfExists IfExistsFor(bool force) { return force ? IfExists::kReplace : If
 // minute.
 LockWait EditWait(const CommandIo& io, const std::string& path);
 
+// Adds --even-if-open to an edit's command, bound to *flag, and gives what
+// the edit is then to do about another program that has the card open.
+void AddEvenIfOpen(CLI::App& command, bool* flag);
+inline OpenElsewhere OpenElsewhereFor(bool even_if_open) {
+  return even_if_open ? OpenElsewhere::kEditAllTheSame : OpenElsewhere::kRefuse;
+}
+
 // Validators for options: a script's unset variable gives an empty
 // argument, which names nothing; --out-dir names a folder that exists.
 CLI::Validator NotEmpty(const char* what);
+
+// For --name: 1 to 20 characters of plain text, as a save's name on a card is.
+CLI::Validator SaveNameValidator();
 
 // For a --to option: turns a format's short name, given in any letter case,
 // into the name as the table of formats spells it, and refuses any other

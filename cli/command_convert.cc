@@ -102,8 +102,13 @@ class ConvertCommand final : public Command {
       }
     }
     // The source has been read whole, so the target may be the source itself.
-    if (Status status =
-            WriteFileSafely(io.fs, target, converted.bytes, IfExistsFor(force_), &existing);
+    // The lock lets go of what would keep the card from being replaced.
+    const auto before_replacing = [&lock] {
+      if (lock) lock->BeforeReplace();
+      return Status();
+    };
+    if (Status status = WriteFileSafely(io.fs, target, converted.bytes, IfExistsFor(force_),
+                                        &existing, before_replacing);
         !status.ok()) {
       return io.Fail(target, Refusal::Write(status));
     }

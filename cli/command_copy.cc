@@ -23,6 +23,7 @@ class CopyCommand final : public Command {
         ->required()
         ->type_name("TARGET_CARD");
     command.add_flag("--replace", replace_, "Replace a save of the same name on it");
+    AddEvenIfOpen(command, &even_if_open_);
   }
 
   int Run(const CommandIo& io) override {
@@ -44,7 +45,8 @@ class CopyCommand final : public Command {
       return Refusal();
     };
     if (Refusal refusal = EditCardAt(io.fs, target_card_, EditWait(io, target_card_),
-                                     "the save was being put on it", put);
+                                     "the save was being put on it", put,
+                                     OpenElsewhereFor(even_if_open_));
         !refusal.ok()) {
       return io.End(source_refusal.ok() ? target_card_ : source_card_, refusal);
     }
@@ -58,6 +60,7 @@ class CopyCommand final : public Command {
   std::string save_;
   std::string target_card_;
   bool replace_ = false;
+  bool even_if_open_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ class DeleteCommand final : public Command {
     command.add_option("save", save_, "The save: its first block, or its name as check shows it")
         ->required()
         ->type_name("SAVE");
+    AddEvenIfOpen(command, &even_if_open_);
   }
 
   int Run(const CommandIo& io) override {
@@ -31,7 +32,7 @@ class DeleteCommand final : public Command {
         [&restore](CardImage* card, int first_block) {
           return DeleteSave(card, first_block, &restore);
         },
-        &save);
+        &save, OpenElsewhereFor(even_if_open_));
     if (!refusal.ok()) return io.End(card_, refusal);
     io.out << TerminalText(card_) << " block " << save.blocks[0] << ": deleted \"" << save.file_name
            << "\" (" << BlocksText(save.blocks) << ")"
@@ -42,6 +43,7 @@ class DeleteCommand final : public Command {
  private:
   std::string card_;
   std::string save_;  // its first block ("7") or its name as check shows it
+  bool even_if_open_ = false;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/path_text.h"
 #include "memory_card/card_text.h"
+#include "memory_card/card_wording.h"
 #include "memory_card/save_containers.h"
 #include "memory_card/single_save.h"
 
@@ -21,9 +22,21 @@ class ImportCommand final : public Command {
     command.add_option("card", card_, "The card")->required()->type_name("CARD");
     command.add_option("files", files_, "The saves to put on it")->type_name("FILE");
     command.add_flag("--replace", replace_, "Replace a save of the same name on the card");
+    command
+        .add_option("--name", name_,
+                    "The name on the card of a raw save whose file name is not a save's name "
+                    "(one file)")
+        ->type_name("NAME")
+        ->check(SaveNameValidator());
+    AddEvenIfOpen(command, &even_if_open_);
   }
 
   int Run(const CommandIo& io) override {
+    if (!name_.empty() && files_.size() != 1) {
+      io.err << "cardferry: --name names one save, and " << files_.size()
+             << " files are given; give it with one file." << std::endl;
+      return kExitUsage;
+    }
     // All of it under the card's lock: the card is read there first, so
     // that one that cannot be written is refused before anything else is
     // weighed, and no other cardferry's write of it ever meets a read.
@@ -35,8 +48,11 @@ class ImportCommand final : public Command {
       bool all_read = true;
       for (const std::string& file : files_) {
         SaveReading reading;
-        if (Refusal refusal = ReadSave(io.fs, file, &reading); !refusal.ok()) {
-          all_read = io.Fail(file, refusal);
+        if (Refusal refusal = ReadSave(io.fs, file, name_, &reading); !refusal.ok()) {
+          // What a person can do about a raw save's file name is cardferry's to say.
+          all_read = refusal.kind() == RefusalKind::kRawNameNotSaveName
+                         ? io.Fail(file, RefusalText(refusal) + " Give --name NAME to name it.")
+                         : io.Fail(file, refusal);
           continue;
         }
         readings.push_back(std::move(reading));
@@ -59,7 +75,8 @@ class ImportCommand final : public Command {
       return Refusal();
     };
     if (Refusal refusal =
-            EditCardAt(io.fs, card_, EditWait(io, card_), "the saves were being put on it", put_all);
+            EditCardAt(io.fs, card_, EditWait(io, card_), "the saves were being put on it", put_all,
+                       OpenElsewhereFor(even_if_open_));
         !refusal.ok()) {
       return io.End(card_, refusal);
     }
@@ -70,17 +87,39 @@ class ImportCommand final : public Command {
   std::vector<std::string>* FileList() override { return &files_; }
 
  private:
-  static Refusal ReadSave(FileSystem& fs, const std::string& file, SaveReading* reading) {
+  // Only what a save file can hold is read, and a byte more: a file of any
+  // size is refused without being read whole. name, when given, is the name
+  // of a raw save, which otherwise takes its file's name.
+  static Refusal ReadSave(FileSystem& fs, const std::string& file, const std::string& name,
+                          SaveReading* reading) {
     Bytes bytes;
-    if (Refusal refusal = ReadFileAt(fs, file, &bytes); !refusal.ok()) return refusal;
+    std::uint64_t length = 0;
+    if (Refusal refusal = ReadCardFileStartAt(fs, file, &bytes, &length); !refusal.ok()) {
+      return refusal;
+    }
     // A card of any container is no single save, whatever its size.
     if (FindContainer(bytes)) return Refusal(RefusalKind::kIsCard);
-    return ReadSaveFile(bytes, FileNameOf(file), reading);
+    if (length > bytes.size()) {
+      Refusal refusal(RefusalKind::kNotASave);
+      refusal.size = length;
+      return refusal;
+    }
+    if (!name.empty()) {
+      const SaveContainer* container = FindSaveContainer(bytes);
+      if (container != nullptr && container->id != SaveContainerId::kRaw) {
+        Refusal refusal(RefusalKind::kNameOfNamedSave);
+        refusal.text = std::string(container->short_name);
+        return refusal;
+      }
+    }
+    return ReadSaveFile(bytes, name.empty() ? FileNameOf(file) : name, reading);
   }
 
   std::string card_;
   std::vector<std::string> files_;  // .mcs files and raw saves
+  std::string name_;                // the name of a raw save, for one file
   bool replace_ = false;            // replace saves of the same name
+  bool even_if_open_ = false;       // though another program has the card open
 };
 
 }  // namespace

@@ -76,7 +76,14 @@ class NewCommand final : public Command {
       const Status locked = LockForEditWaiting(io.fs, card_, wait, &lock);
       if (locked.error() == FileError::kLocked) return io.End(card_, LockRefusal(locked, wait));
     }
-    if (Status status = WriteFileSafely(io.fs, card_, file, IfExistsFor(force_)); !status.ok()) {
+    // The lock lets go of what would keep the card from being replaced.
+    const auto before_replacing = [&lock] {
+      if (lock) lock->BeforeReplace();
+      return Status();
+    };
+    if (Status status =
+            WriteFileSafely(io.fs, card_, file, IfExistsFor(force_), nullptr, before_replacing);
+        !status.ok()) {
       return io.End(card_, Refusal::Write(status));
     }
     io.out << TerminalText(card_) << ": a new blank card (" << choice->format->name << ")"

@@ -21,6 +21,7 @@ class RestoreCommand final : public Command {
                     "The deleted save: its first block, or its name as check shows it")
         ->required()
         ->type_name("SAVE");
+    AddEvenIfOpen(command, &even_if_open_);
   }
 
   int Run(const CommandIo& io) override {
@@ -28,7 +29,8 @@ class RestoreCommand final : public Command {
     CardSave save;
     const Refusal refusal =
         EditSaveAt(io.fs, card_, EditWait(io, card_), save_, NameMeans::kDeletedFirst,
-                   "the save was being brought back", RestoreSave, &save);
+                   "the save was being brought back", RestoreSave, &save,
+                   OpenElsewhereFor(even_if_open_));
     if (!refusal.ok()) return io.End(card_, refusal);
     io.out << TerminalText(card_) << " block " << save.blocks[0] << ": restored \""
            << save.file_name << "\" (" << BlocksText(save.blocks) << ")" << std::endl;
@@ -38,6 +40,7 @@ class RestoreCommand final : public Command {
  private:
   std::string card_;
   std::string save_;  // its first block ("7") or its name as check shows it
+  bool even_if_open_ = false;
 };
 
 }  // namespace

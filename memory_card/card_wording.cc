@@ -173,6 +173,9 @@ std::string NotBroughtBackText(const Refusal& r) {
       return block + " has been used again, by " + SaveInBlock(r.other_save) +
              ", which has been deleted since";
     case ChainLoss::kUsedBySaveInUse:
+      if (r.other_save == r.other_block) {
+        return block + " has been used again, by the save in use that begins there";
+      }
       return r.other_save > 0
                  ? block + " has been used again, by the save in use in " + BlockName(r.other_save)
                  : block + " has been used again";
@@ -206,7 +209,21 @@ std::string RefusalText(const Refusal& r) {
       return "Another cardferry has been changing the card for " +
              CountText(r.size, "second", "seconds") + "; nothing was written.";
     case RefusalKind::kCardChangedMeanwhile:
-      return "File changed while " + r.text + "; nothing was written.";
+      if (r.count == 0) return "File changed while " + r.text + "; nothing was written.";
+      if (r.status.ok()) {
+        return "File changed while " + r.text +
+               ", as the new card was being put in place: the card was put back as the other "
+               "program wrote it.";
+      }
+      return "File changed while " + r.text +
+             ", as the new card was being put in place, and the card as the other program wrote "
+             "it could not be put back (" +
+             ReasonText(r.status) + "); the card holds the edit.";
+    case RefusalKind::kCardOpenElsewhere:
+      return "The card is open in " + r.text +
+             ", which would go on writing to the card it opened, not to the one an edit puts in "
+             "its place, and lose what it saves; close the card there first, or give "
+             "--even-if-open. Nothing was written.";
     case RefusalKind::kWrongFormat:
       return kWrongFormatMessage;
     case RefusalKind::kAlreadyInFormat:
@@ -263,6 +280,9 @@ std::string RefusalText(const Refusal& r) {
              ") its title frame gives, and not whole blocks.";
     case RefusalKind::kSaveNotWholeBlocks:
       return "The save is not whole blocks of 8192 bytes, so no file can hold it.";
+    case RefusalKind::kNameOfNamedSave:
+      return "File is a ." + r.text +
+             " file, which carries the save's name itself; a name is given only to a raw save.";
     case RefusalKind::kIsCard:
       return "File is a memory card, not a single save.";
     case RefusalKind::kDamagedCard:

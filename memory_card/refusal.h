@@ -24,7 +24,10 @@ enum class RefusalKind {
   kWriteFailed,  // status: the file could not be written
   kEmptyFile,    // the file holds no bytes
   kCardLocked,   // size: the seconds waited for another cardferry that is changing the card
-  kCardChangedMeanwhile,  // text: what was being done; another program wrote the card meanwhile
+  kCardChangedMeanwhile,  // text: what was being done; another program wrote the card meanwhile;
+                          // count 1: it wrote the replaced card as the new one was put in place,
+                          // and that card was put back (status: why it could not be, if not)
+  kCardOpenElsewhere,     // text: the programs that hold the card open, with their processes
   // Card files and their containers.
   kWrongFormat,             // the bytes are no card file of a known container
   kAlreadyInFormat,         // text: the format's name; a conversion would change nothing
@@ -48,6 +51,8 @@ enum class RefusalKind {
   kRawLongerThanTitle,   // size: the file's length; count: the blocks its title frame gives
   kSaveNotWholeBlocks,   // a save to be written is not whole blocks
   kIsCard,               // the file is a whole card
+  kNameOfNamedSave,      // text: the layout's short name; a name was given for a save that
+                         // carries its own
   // A save put on a card.
   kDamagedCard,  // warning: the check's finding about the card's structure
   kSameName,     // text: the save's name; block: the first block of the one on the card

@@ -882,8 +882,8 @@ std::vector<CliCase> SaveCases() {
        {"export", "card.mcr", "BASLUS-00003GONE"},
        1,
        {},
-       {"cardferry: card.mcr: The deleted save in block 8 cannot be brought back: some of its "
-        "blocks have been used again."}},
+       {"cardferry: card.mcr: The deleted save in block 8 cannot be brought back: block 9 has been "
+        "used again, by the save in use that begins there."}},
       // export: by first block or by name; .mcs or raw; from either kind of card.
       {"ExportByBlock",
        {{"card.mcr", kSaves}},

@@ -271,7 +271,8 @@ TEST(FileLockTest, WhatIsNoFileHasNoLock) {
 }
 
 // A safe write takes nothing from the lock: the holder can publish its
-// result, and readers still read, while the lock is held.
+// result, once it has let go of what keeps the file from being replaced,
+// and readers still read, while the lock is held.
 TEST(FileLockTest, TheHolderCanReadAndReplaceTheLockedFile) {
   TempFolder folder;
   const std::string card = folder.Path("card.mcr");
@@ -281,6 +282,7 @@ TEST(FileLockTest, TheHolderCanReadAndReplaceTheLockedFile) {
   Bytes read;
   ASSERT_TRUE(SystemFileSystem().ReadWholeFile(card, 0, &read).ok());
   EXPECT_EQ(read, TextBytes("MC old"));
+  lock->BeforeReplace();
   ASSERT_TRUE(WriteFileSafely(SystemFileSystem(), card, TextBytes("MC new")).ok());
   EXPECT_EQ(ReadBytes(card), TextBytes("MC new"));
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     PauseMilliseconds(5);
   }
   if (replace) {
+    (*lock)->BeforeReplace();  // as an edit does right before it publishes
     const std::string text = "written anew by the lock holder";
     if (!WriteFileSafely(fs, path, Bytes(text.begin(), text.end())).ok()) EndNow(4);
   }
