@@ -85,8 +85,8 @@ Refusal TooLongRefusal(const CardFile& card, std::uint64_t length) {
 // The old file, which a program wrote to while the new card was put in its
 // place, put back with what that program wrote, once it has stopped
 // writing: unless the new card was changed too meanwhile.
-Refusal PutBack(FileSystem& fs, const std::string& path, ChangeWatch& watch,
-                const Bytes& published, const std::string& doing) {
+Refusal PutBack(FileSystem& fs, const std::string& path, ChangeWatch& watch, const Bytes& published,
+                const std::string& doing) {
   Refusal refusal(RefusalKind::kCardChangedMeanwhile);
   refusal.text = doing;
   refusal.count = 1;

@@ -44,9 +44,9 @@ class CopyCommand final : public Command {
       for (int block : blocks) ClearDexDriveComment(card, block);
       return Refusal();
     };
-    if (Refusal refusal = EditCardAt(io.fs, target_card_, EditWait(io, target_card_),
-                                     "the save was being put on it", put,
-                                     OpenElsewhereFor(even_if_open_));
+    if (Refusal refusal =
+            EditCardAt(io.fs, target_card_, EditWait(io, target_card_),
+                       "the save was being put on it", put, OpenElsewhereFor(even_if_open_));
         !refusal.ok()) {
       return io.End(source_refusal.ok() ? target_card_ : source_card_, refusal);
     }

@@ -27,10 +27,9 @@ class RestoreCommand final : public Command {
   int Run(const CommandIo& io) override {
     // A name means the deleted save of that name, though one in use has it.
     CardSave save;
-    const Refusal refusal =
-        EditSaveAt(io.fs, card_, EditWait(io, card_), save_, NameMeans::kDeletedFirst,
-                   "the save was being brought back", RestoreSave, &save,
-                   OpenElsewhereFor(even_if_open_));
+    const Refusal refusal = EditSaveAt(io.fs, card_, EditWait(io, card_), save_,
+                                       NameMeans::kDeletedFirst, "the save was being brought back",
+                                       RestoreSave, &save, OpenElsewhereFor(even_if_open_));
     if (!refusal.ok()) return io.End(card_, refusal);
     io.out << TerminalText(card_) << " block " << save.blocks[0] << ": restored \""
            << save.file_name << "\" (" << BlocksText(save.blocks) << ")" << std::endl;

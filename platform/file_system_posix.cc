@@ -450,7 +450,8 @@ bool HoldsOpen(int proc_fd, const std::string& pid, const struct stat& file) {
 // file can be read as it is even once another has taken its name.
 class InotifyWatch final : public ChangeWatch {
  public:
-  InotifyWatch(UniqueFd inotify, UniqueFd file) : inotify_(std::move(inotify)), file_(std::move(file)) {}
+  InotifyWatch(UniqueFd inotify, UniqueFd file)
+      : inotify_(std::move(inotify)), file_(std::move(file)) {}
 
   bool Written() override {
     Drain();
