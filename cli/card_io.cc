@@ -133,11 +133,12 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
   if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {
     return refusal;
   }
-  // The last look, right before the new file goes in place.
+  // The last look, right before the new file goes in place; the watch,
+  // the quickest, last of all.
   const auto unchanged = [&]() -> Status {
-    if (watch && watch->Written()) return Status(FileError::kChangedMeanwhile);
     if (Status status = ConfirmUnchanged(fs, path, lock->file(), read); !status.ok()) return status;
     lock->BeforeReplace();
+    if (watch && watch->Written()) return Status(FileError::kChangedMeanwhile);
     return Status();
   };
   if (Status status = WriteFileSafely(fs, path, file, IfExists::kReplace, nullptr, unchanged);

@@ -215,8 +215,13 @@ class PosixWritableFile final : public WritableFile {
     return fd_.reset() ? Status() : LastErrno();
   }
 
-  Status Publish(IfExists if_exists) override {
-    Status status = temp_name_.empty() ? PublishAnonymous(if_exists) : PublishNamed(if_exists);
+  Status Publish(IfExists if_exists) override { return PublishAfter(if_exists, {}); }
+
+  // The look comes as close to the rename as it can: a file without a name
+  // gets its temporary one first.
+  Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
+    Status status =
+        temp_name_.empty() ? PublishAnonymous(if_exists, before) : PublishNamed(if_exists, before);
     if (!status.ok()) return status;
     done_ = true;
     ClearPending();
@@ -240,7 +245,10 @@ class PosixWritableFile final : public WritableFile {
   }
 
  private:
-  Status PublishNamed(IfExists if_exists) {
+  Status PublishNamed(IfExists if_exists, const BeforePublish& before) {
+    if (before) {
+      if (Status status = before(); !status.ok()) return status;
+    }
     const char* from = temp_name_.c_str();
     const char* to = target_name_.c_str();
     if (if_exists == IfExists::kReplace) {
@@ -260,9 +268,12 @@ class PosixWritableFile final : public WritableFile {
     return Status();
   }
 
-  Status PublishAnonymous(IfExists if_exists) {
+  Status PublishAnonymous(IfExists if_exists, const BeforePublish& before) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     if (if_exists == IfExists::kFail) {
+      if (before) {
+        if (Status status = before(); !status.ok()) return status;
+      }
       // Linking fails when the name is taken: the file is never seen under
       // any other name.
       return ::linkat(AT_FDCWD, self.c_str(), folder_.get(), target_name_.c_str(),
@@ -277,7 +288,7 @@ class PosixWritableFile final : public WritableFile {
       SetPending(folder_.get(), name);
       if (::linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_name_ = std::move(name);
-        return PublishNamed(if_exists);
+        return PublishNamed(if_exists, before);
       }
       ClearPending();
       if (errno != EEXIST) return LastErrno();

@@ -1,8 +1,10 @@
 // The edit lock and its companions: a lock held by another process (the
 // helper lock_holder, started for real) keeps an edit out, a wait for it
 // says so once and ends cleanly, the end of the holder's process frees it,
-// and a file replaced meanwhile is locked anew; and the confirmation before
-// publishing catches a file written in place or replaced.
+// and a file replaced meanwhile is locked anew; the confirmation before
+// publishing catches a file written in place or replaced; and an edit of a
+// card (cardferry's EditCardAt) sees an emulator's write (the helper
+// card_writer, started for real) at every step of writing its new card.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/card_io.h"
 #include "platform/file_system.h"
 #include "tests/card_bytes.h"
 #include "tests/file_faults.h"
@@ -381,6 +384,238 @@ TEST(MemoryFileLockTest, ConfirmUnchangedSeesAWriteInPlaceAndAReplacement) {
   ASSERT_TRUE(WriteFileSafely(fs, "card.mcr", TextBytes("MC card")).ok());
   EXPECT_EQ(ConfirmUnchanged(fs, "card.mcr", info.id, TextBytes("MC card")).error(),
             FileError::kChangedMeanwhile);
+}
+
+// Runs a helper of the tests to its end: its exit status, or -1.
+int RunToEnd(std::vector<std::string> args) {
+#ifdef _WIN32
+  std::string command;
+  for (const std::string& arg : args) command += testing::QuotedArgument(arg) + " ";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    return -1;
+  }
+  WaitForSingleObject(info.hProcess, 60000);
+  DWORD code = 0;
+  const bool got = GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return got ? static_cast<int>(code) : -1;
+#else
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+// Where the emulator writes, and what: a byte of block 12's data.
+constexpr std::size_t kEmulatorByteAt = 12 * 8192 + 100;
+constexpr std::uint8_t kEmulatorByte = 0xE7;
+
+// The system's file system, but an emulator (card_writer, a second process
+// for real) writes the card in place at one step of the edit's write of its
+// new card, and is done before that step goes on.
+class EmulatorAtStep final : public FileSystem {
+ public:
+  enum class When { kWrite, kFlush, kClose };
+  EmulatorAtStep(std::string card, When when) : card_(std::move(card)), when_(when) {}
+  bool emulator_wrote() const { return wrote_; }
+
+  std::optional<std::uint64_t> FileLength(const std::string& path) override {
+    return system_.FileLength(path);
+  }
+  Status ReadWholeFile(const std::string& path, std::size_t spare, Bytes* bytes) override {
+    return system_.ReadWholeFile(path, spare, bytes);
+  }
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override {
+    return system_.ReadFileStart(path, max_bytes, bytes, length);
+  }
+  Status Inspect(const std::string& path, EntryInfo* info) override {
+    return system_.Inspect(path, info);
+  }
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return system_.LockForEdit(path, lock);
+  }
+  Status CreateFileBeside(const std::string& file_path,
+                          std::unique_ptr<WritableFile>* file) override {
+    std::unique_ptr<WritableFile> inner;
+    if (Status status = system_.CreateFileBeside(file_path, &inner); !status.ok()) return status;
+    *file = std::make_unique<File>(this, std::move(inner));
+    return Status();
+  }
+
+ private:
+  class File final : public WritableFile {
+   public:
+    File(EmulatorAtStep* fs, std::unique_ptr<WritableFile> inner)
+        : fs_(fs), inner_(std::move(inner)) {}
+    Status Write(const std::uint8_t* data, std::size_t n) override {
+      fs_->At(When::kWrite);
+      return inner_->Write(data, n);
+    }
+    Status Flush() override {
+      fs_->At(When::kFlush);
+      return inner_->Flush();
+    }
+    Status Close() override {
+      fs_->At(When::kClose);
+      return inner_->Close();
+    }
+    Status Publish(IfExists if_exists) override { return inner_->Publish(if_exists); }
+    Status Discard() override { return inner_->Discard(); }
+
+   private:
+    EmulatorAtStep* fs_;
+    std::unique_ptr<WritableFile> inner_;
+  };
+
+  void At(When when) {
+    if (when != when_ || wrote_) return;
+    wrote_ = RunToEnd({CARD_FERRY_CARD_WRITER, card_, std::to_string(kEmulatorByteAt), "E7",
+                       "after", "0"}) == 0;
+  }
+
+  FileSystem& system_ = SystemFileSystem();
+  std::string card_;
+  When when_;
+  bool wrote_ = false;
+};
+
+// An emulator saves while an edit writes its new card, flushes it or closes
+// it: the edit's last look, right before the new card goes in place, sees
+// the save, and the edit writes nothing. The card keeps the emulator's save.
+TEST(EditCardAtTest, AnEmulatorsWriteWhileTheNewCardIsWrittenIsSeen) {
+  using When = EmulatorAtStep::When;
+  for (const When when : {When::kWrite, When::kFlush, When::kClose}) {
+    SCOPED_TRACE("at step " + std::to_string(static_cast<int>(when)));
+    TempFolder folder;
+    const std::string card = folder.Path("card.mcr");
+    const Bytes original = testing::CardBytes(131072);
+    WriteBytes(card, original);
+    EmulatorAtStep fs(card, when);
+    const auto change = [](CardFile* file) {
+      file->image[13 * 8192] ^= 0xFF;  // the edit's own change, elsewhere
+      return Refusal();
+    };
+    const Refusal refusal =
+        cli::EditCardAt(fs, card, LockWait(), "the save was being put on it", change);
+    ASSERT_TRUE(fs.emulator_wrote());
+    EXPECT_EQ(refusal.kind(), RefusalKind::kCardChangedMeanwhile);
+    Bytes expected = original;
+    expected[kEmulatorByteAt] = kEmulatorByte;
+    EXPECT_EQ(ReadBytes(card), expected) << "the emulator's save is not on the card as it wrote it";
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
+  }
+}
+
+// The system's file system, but an emulator writes the card in place in
+// the moment between the edit's last look and the publish of its new card.
+class EmulatorInTheGap final : public FileSystem {
+ public:
+  explicit EmulatorInTheGap(std::string card) : card_(std::move(card)) {}
+  bool emulator_wrote() const { return wrote_; }
+
+  std::optional<std::uint64_t> FileLength(const std::string& path) override {
+    return system_.FileLength(path);
+  }
+  Status ReadWholeFile(const std::string& path, std::size_t spare, Bytes* bytes) override {
+    return system_.ReadWholeFile(path, spare, bytes);
+  }
+  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
+                       std::uint64_t* length) override {
+    return system_.ReadFileStart(path, max_bytes, bytes, length);
+  }
+  Status Inspect(const std::string& path, EntryInfo* info) override {
+    return system_.Inspect(path, info);
+  }
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return system_.LockForEdit(path, lock);
+  }
+  Status FindOpeners(const std::string& path, std::vector<FileOpener>* openers) override {
+    return system_.FindOpeners(path, openers);
+  }
+  Status WatchForChanges(const std::string& path, std::unique_ptr<ChangeWatch>* watch) override {
+    return system_.WatchForChanges(path, watch);
+  }
+  Status CreateFileBeside(const std::string& file_path,
+                          std::unique_ptr<WritableFile>* file) override {
+    std::unique_ptr<WritableFile> inner;
+    if (Status status = system_.CreateFileBeside(file_path, &inner); !status.ok()) return status;
+    *file = std::make_unique<File>(this, std::move(inner));
+    return Status();
+  }
+
+ private:
+  class File final : public WritableFile {
+   public:
+    File(EmulatorInTheGap* fs, std::unique_ptr<WritableFile> inner)
+        : fs_(fs), inner_(std::move(inner)) {}
+    Status Write(const std::uint8_t* data, std::size_t n) override {
+      return inner_->Write(data, n);
+    }
+    Status Flush() override { return inner_->Flush(); }
+    Status Close() override { return inner_->Close(); }
+    Status Publish(IfExists if_exists) override { return inner_->Publish(if_exists); }
+    Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
+      return inner_->PublishAfter(if_exists, [&] {
+        const Status looked = before ? before() : Status();
+        if (looked.ok() && !fs_->wrote_) {
+          fs_->wrote_ = RunToEnd({CARD_FERRY_CARD_WRITER, fs_->card_,
+                                  std::to_string(kEmulatorByteAt), "E7", "after", "0"}) == 0;
+        }
+        return looked;
+      });
+    }
+    Status Discard() override { return inner_->Discard(); }
+
+   private:
+    EmulatorInTheGap* fs_;
+    std::unique_ptr<WritableFile> inner_;
+  };
+
+  FileSystem& system_ = SystemFileSystem();
+  std::string card_;
+  bool wrote_ = false;
+};
+
+// An emulator saves in the moment between the edit's last look and the
+// publish of its new card, so that its save goes into the card that is
+// being replaced. On Linux the watch on the card sees it once the new card
+// is in place, and the edit puts the card back as the emulator wrote it,
+// and says so.
+TEST(EditCardAtTest, AnEmulatorsWriteAsTheNewCardGoesInPlaceIsPutBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no watch on a file that sees a write into one that is being "
+                  "replaced: a save that lands in that moment goes with the replaced card.";
+#else
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  const Bytes original = testing::CardBytes(131072);
+  WriteBytes(card, original);
+  EmulatorInTheGap fs(card);
+  const auto change = [](CardFile* file) {
+    file->image[13 * 8192] ^= 0xFF;
+    return Refusal();
+  };
+  const Refusal refusal =
+      cli::EditCardAt(fs, card, LockWait(), "the save was being put on it", change);
+  ASSERT_TRUE(fs.emulator_wrote());
+  EXPECT_EQ(refusal.kind(), RefusalKind::kCardChangedMeanwhile);
+  EXPECT_EQ(refusal.count, 1u);
+  EXPECT_TRUE(refusal.status.ok());
+  Bytes expected = original;
+  expected[kEmulatorByteAt] = kEmulatorByte;
+  EXPECT_EQ(ReadBytes(card), expected) << "the card was not put back as the emulator wrote it";
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
+#endif
 }
 
 }  // namespace
