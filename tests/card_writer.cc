@@ -53,12 +53,12 @@ Card Open(const std::string& path) {
                                   OPEN_EXISTING, 0, nullptr);
   return card == INVALID_HANDLE_VALUE ? nullptr : card;
 }
-bool WriteAt(Card card, long long offset, unsigned char byte) {
+bool WriteAt(Card card, long long offset, unsigned char value) {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD written = 0;
-  return WriteFile(card, &byte, 1, &written, &at) && written == 1;
+  return WriteFile(card, &value, 1, &written, &at) && written == 1;
 }
 void Close(Card card) { CloseHandle(card); }
 #else
@@ -67,8 +67,8 @@ Card Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   return fd < 0 ? 0 : fd;
 }
-bool WriteAt(Card card, long long offset, unsigned char byte) {
-  return ::pwrite(card, &byte, 1, static_cast<off_t>(offset)) == 1;
+bool WriteAt(Card card, long long offset, unsigned char value) {
+  return ::pwrite(card, &value, 1, static_cast<off_t>(offset)) == 1;
 }
 void Close(Card card) { ::close(card); }
 #endif
@@ -84,12 +84,12 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1], mode = argv[4];
   const long long offset = std::atoll(argv[2]);
-  const auto byte = static_cast<unsigned char>(std::strtoul(argv[3], nullptr, 16));
+  const auto value = static_cast<unsigned char>(std::strtoul(argv[3], nullptr, 16));
   if (mode == "after") {
     std::this_thread::sleep_for(std::chrono::microseconds(std::atoll(argv[5])));
     const Card card = Open(path);
     if (!card) return 2;
-    const bool written = WriteAt(card, offset, byte);
+    const bool written = WriteAt(card, offset, value);
     Close(card);
     return written ? 0 : 4;
   }
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     }
     const Card card = Open(path);
     if (!card) return 2;
-    const bool written = WriteAt(card, offset, byte);
+    const bool written = WriteAt(card, offset, value);
     Close(card);
     return written ? 0 : 4;
   }
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     if (waited > 60000) return 5;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const bool written = WriteAt(card, offset, byte);
+  const bool written = WriteAt(card, offset, value);
   Close(card);
   return written ? 0 : 4;
 }
