@@ -269,6 +269,19 @@ class Win32WritableFile final : public WritableFile {
   bool done_ = false;
 };
 
+// Whether the name that Win32 finds no file at is taken all the same: Wine
+// shows a Unix symbolic link to nothing as no entry at all (and its rename
+// would replace it), but making a new file of that name fails as the name
+// exists. The file made when the name is free goes again when its handle is
+// closed. Under Wine only: elsewhere no entry is hidden so.
+bool IsHiddenUnixLink(const std::string& path) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) return false;
+  UniqueFileHandle probe(
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return !probe && GetLastError() == ERROR_FILE_EXISTS;
+}
+
 // What an opened name is by its file type: NUL, CON and COM1 open as
 // devices, and under Wine a Unix FIFO as a pipe. A disk file is given as a
 // regular file, though it may still be a folder.
@@ -435,8 +448,9 @@ class Win32FileSystem final : public FileSystem {
         case ERROR_PATH_NOT_FOUND: {
           // A symbolic link whose file is missing still has attributes.
           const DWORD attributes = GetFileAttributesA(path.c_str());
-          if (attributes != INVALID_FILE_ATTRIBUTES &&
-              (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          if ((attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+              (error == ERROR_FILE_NOT_FOUND && IsHiddenUnixLink(path))) {
             info->kind = EntryKind::kDanglingLink;
           }
           return Status();

@@ -1504,6 +1504,41 @@ TEST(CardFerryCheckTest, AHugeFileIsCheckedFromItsStart) {
       << checked.out << checked.err;
 }
 
+// The edits look at no more of a file than a card file can hold: a file of
+// 5 GiB (sparse here) that begins with a card is refused as a card, and as
+// a save, from its start, as check reports it, which a 32-bit build could
+// not even hold whole.
+TEST(CardFerryEditsTest, AHugeFileIsRefusedFromItsStart) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"huge.mcr", kSavesCard}, {"card.mcr", kSavesCard}});
+  constexpr std::uint64_t kHuge = std::uint64_t{5} << 30;
+  std::error_code error;
+  fs::resize_file(root / "huge.mcr", kHuge, error);
+  if (error) GTEST_SKIP() << "no sparse file of 5 GiB here: " << error.message();
+  const std::string damaged =
+      "The card was not changed, as it is damaged: The card is 5368709120 bytes, 5368578048 more "
+      "than a whole card of 131072 bytes; the bytes after the card are not read.";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{"delete", "huge.mcr", "4"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"restore", "huge.mcr", "7"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"copy", "card.mcr", "4", "huge.mcr"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"import", "card.mcr", "huge.mcr"},
+       "cardferry: huge.mcr: File is a memory card, not a single save.\ncardferry: card.mcr: "
+       "Nothing was put on the card.\n"},
+  };
+  for (const auto& [args, err] : runs) {
+    SCOPED_TRACE(args[0]);
+    const Outcome outcome = RunCardFerryProgram(args, root);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, err);
+  }
+  EXPECT_EQ(fs::file_size(root / "huge.mcr"), kHuge);
+  const Outcome exported = RunCardFerryProgram({"export", "huge.mcr", "4", "-o", "save.mcs"}, root);
+  EXPECT_EQ(exported.status, 0) << exported.err;
+}
+
 // Edits of one card at the same time, two imports and a copy: each takes
 // the card's edit lock for its whole read, change and write, so that every
 // run that says it put its save on the card did, and the card stays

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/card_io.h"
@@ -50,10 +51,11 @@ bool Exists(const std::string& path) { return ReadBytes(path).has_value(); }
 // made its READY file until it is told to stop.
 class LockHolder {
  public:
-  LockHolder(const TempFolder& folder, const std::string& path, bool replace = false)
+  // mode: "replace" or "open", as lock_holder takes them; empty for none.
+  LockHolder(const TempFolder& folder, const std::string& path, const std::string& mode = {})
       : ready_(folder.Path("holder-ready")), stop_(folder.Path("holder-stop")) {
     std::vector<std::string> args = {CARD_FERRY_LOCK_HOLDER, path, ready_, stop_};
-    if (replace) args.push_back("replace");
+    if (!mode.empty()) args.push_back(mode);
 #ifdef _WIN32
     std::string command;
     for (const std::string& arg : args) command += testing::QuotedArgument(arg) + " ";
@@ -198,7 +200,7 @@ TEST(FileLockTest, AFileReplacedDuringTheWaitIsLockedAnew) {
   const std::string card = folder.Path("card.mcr");
   WriteBytes(card, TextBytes("MC old"));
   const FileId old_id = IdOf(card);
-  LockHolder holder(folder, card, /*replace=*/true);
+  LockHolder holder(folder, card, "replace");
   ASSERT_TRUE(holder.Holds());
   LockWait wait;
   wait.notice_after_ms = 0;
@@ -418,6 +420,60 @@ int RunToEnd(std::vector<std::string> args) {
 // Where the emulator writes, and what: a byte of block 12's data.
 constexpr std::size_t kEmulatorByteAt = 12 * 8192 + 100;
 constexpr std::uint8_t kEmulatorByte = 0xE7;
+
+#ifdef _WIN32
+// Under Wine another program may hold a card for a moment so that it cannot
+// be read: another cardferry putting its new card in place holds it while
+// it renames it. A reader tries again for a second: a card that is let go
+// of within it is read; one that stays held by another cardferry, which
+// holds its edit lock, is said to be that.
+TEST(ReadWholeFileTest, AFileHeldForAMomentIsReadOnceItIsLetGo) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC card"));
+  const std::string ready = folder.Path("writer-ready"), stop = folder.Path("writer-stop");
+  std::string command;
+  for (const std::string& arg : {std::string(CARD_FERRY_CARD_WRITER), card, std::string("2"),
+                                 std::string("E7"), std::string("hold"), ready, stop}) {
+    command += testing::QuotedArgument(arg) + " ";
+  }
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info));
+  for (int i = 0; i < 30000 && !Exists(ready); ++i) PauseMilliseconds(1);
+  ASSERT_TRUE(Exists(ready));
+  // Let go of a third of a second from now, by a thread of this process.
+  std::thread letting_go([&stop] {
+    PauseMilliseconds(300);
+    WriteBytes(stop, TextBytes("stop"));
+  });
+  Bytes read;
+  const Status status = SystemFileSystem().ReadWholeFile(card, 0, &read);
+  letting_go.join();
+  WaitForSingleObject(info.hProcess, 60000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  EXPECT_TRUE(status.ok()) << static_cast<int>(status.error());
+  // Read once the writer had let go, with its write.
+  EXPECT_EQ(read, TextBytes("MC\xE7"
+                            "card"));
+}
+
+TEST(ReadWholeFileTest, AFileThatAnotherCardferryHoldsIsSaidToBeThat) {
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC card"));
+  LockHolder holder(folder, card, "open");
+  ASSERT_TRUE(holder.Holds());
+  Bytes read;
+  EXPECT_EQ(SystemFileSystem().ReadWholeFile(card, 0, &read).error(), FileError::kLocked);
+  holder.Stop();
+  EXPECT_EQ(holder.Wait(), 0);
+  EXPECT_TRUE(SystemFileSystem().ReadWholeFile(card, 0, &read).ok());
+}
+#endif
 
 // The system's file system, but an emulator (card_writer, a second process
 // for real) writes the card in place at one step of the edit's write of its

@@ -1,5 +1,7 @@
 #include "tests/memory_file_system.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace card_ferry::testing {
@@ -173,6 +175,7 @@ Status MemoryFileSystem::ReadWholeFile(const std::string& path, std::size_t spar
   const Bytes& bytes = found->second->bytes;
   image->reserve(bytes.size() + spare_capacity);
   image->assign(bytes.begin(), bytes.end());
+  largest_read_ = std::max(largest_read_, bytes.size());
   return Status();
 }
 
@@ -220,6 +223,7 @@ Status MemoryFileSystem::ReadFileStart(const std::string& path, std::size_t max_
   bytes->assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
                                                    whole.size() < max_bytes ? whole.size() : max_bytes));
   *length = whole.size();
+  largest_read_ = std::max(largest_read_, bytes->size());
   return Status();
 }
 

@@ -39,6 +39,8 @@ class MemoryFileSystem final : public FileSystem {
 
   // The steps so far, as "create a.mcr" and so on.
   const std::vector<std::string>& steps() const { return steps_; }
+  // The most bytes that any one read gave so far.
+  std::size_t largest_read() const { return largest_read_; }
   std::size_t step_count() const { return steps_.size(); }
 
   // The regular files now, by path, with the bytes a reader would see.
@@ -94,6 +96,7 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<std::size_t> stop_at_;
   std::uint64_t next_inode_ = 1;
   int next_temp_ = 0;
+  std::size_t largest_read_ = 0;
 };
 
 }  // namespace card_ferry::testing
