@@ -222,6 +222,15 @@ Refusal MakeVgsHeader(const CardImage&, const CardFile*, Bytes* header) {
   return Refusal();
 }
 
+// The header's copy of the directory: the states and the links' low bytes.
+void CopyDexDriveDirectory(const CardImage& image, Bytes* header) {
+  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
+    const std::size_t at = frame * kFrameSize;
+    (*header)[kDexDriveStatesOffset + frame] = image[at];
+    (*header)[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
+  }
+}
+
 Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes* made) {
   if (image.size() != kCardSize) {
     Refusal refusal(RefusalKind::kDexDriveNeedsWholeCard);
@@ -234,11 +243,7 @@ Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes
   // as "usually zero", and no reader is known to need anything else there.
   std::copy(std::begin(kDexDriveFixed), std::end(kDexDriveFixed),
             header.begin() + kDexDriveFixedOffset);
-  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
-    const std::size_t at = frame * kFrameSize;
-    header[kDexDriveStatesOffset + frame] = image[at];
-    header[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
-  }
+  CopyDexDriveDirectory(image, &header);
   if (source && source->container && source->container->id == ContainerId::kDexDrive &&
       source->header.size() == kDexDriveHeaderSize) {
     std::copy(source->header.begin() + kDexDriveCommentsOffset, source->header.end(),
@@ -267,7 +272,7 @@ void AddDexDriveNotes(CardFile* card) {
       card->notes.push_back(
           {NoteKind::kDirectoryCopyDiffers, 0,
            "The header's copy of the directory differs from the card's own; a conversion to a "
-           "DexDrive card writes it anew."});
+           "DexDrive card, and an edit of this one, write it anew."});
     }
   }
   for (int block = 1; block <= kDataBlocks; ++block) {
@@ -278,6 +283,26 @@ void AddDexDriveNotes(CardFile* card) {
            "DexDrive comment on block " + std::to_string(block) + ": \"" + comment + "\"."});
     }
   }
+}
+
+Refusal WrapEditedCard(const CardFile& edited, Bytes* file) {
+  const bool dexdrive = edited.container && edited.container->id == ContainerId::kDexDrive &&
+                        edited.header.size() == kDexDriveHeaderSize;
+  if (!dexdrive) return WrapCard(*edited.container, edited.image, &edited, file);
+  if (edited.image.size() != kCardSize) {
+    Refusal refusal(RefusalKind::kDexDriveNeedsWholeCard);
+    refusal.size = edited.image.size();
+    return refusal;
+  }
+  Bytes written = edited.header;
+  // Its notes are of the file as it was read.
+  const bool zeroed =
+      std::any_of(edited.notes.begin(), edited.notes.end(),
+                  [](const ContainerNote& note) { return note.kind == NoteKind::kZeroedHeader; });
+  if (!zeroed) CopyDexDriveDirectory(edited.image, &written);
+  written.insert(written.end(), edited.image.begin(), edited.image.end());
+  *file = std::move(written);
+  return Refusal();
 }
 
 void ClearDexDriveComment(CardFile* card, int block) {

@@ -130,7 +130,7 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
   if (length > read.size()) return TooLongRefusal(card, length);
   if (Refusal refusal = change(&card); !refusal.ok()) return refusal;
   Bytes file;
-  if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {
+  if (Refusal refusal = WrapEditedCard(card, &file); !refusal.ok()) {
     return refusal;
   }
   // The last look, right before the new file goes in place; the watch,
@@ -154,7 +154,7 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
 
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card) {
   Bytes file;
-  if (Refusal refusal = WrapCard(*card.container, card.image, &card, &file); !refusal.ok()) {
+  if (Refusal refusal = WrapEditedCard(card, &file); !refusal.ok()) {
     return refusal;
   }
   const Status status = WriteFileSafely(fs, path, file);

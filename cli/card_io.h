@@ -72,8 +72,10 @@ Refusal EditCardAt(FileSystem& fs, const std::string& path, const LockWait& wait
                    const std::string& doing, const CardChange& change,
                    OpenElsewhere open_elsewhere = OpenElsewhere::kRefuse);
 
-// Writes the card's image in the container it was read from, with the safe
-// write: path holds its old bytes or exactly the new ones. A container that
+// Writes the card's image in the container it was read from, as an edit
+// writes it (WrapEditedCard: a DexDrive header as the file had it, but for
+// the copy of the directory that was right), with the safe write: path
+// holds its old bytes or exactly the new ones. A container that
 // cardferry does not write is refused with its reason, and nothing is
 // written.
 Refusal WriteCardAt(FileSystem& fs, const std::string& path, const CardFile& card);

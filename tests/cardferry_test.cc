@@ -962,6 +962,43 @@ std::vector<CliCase> SaveCases() {
        Files{{"blank.mem", Vgs(with4)},
              {"saves/", {}},
              {"saves/BESCES_00344SAVE", BlockBytes(kSaves, {4})}}},
+      // A raw save whose file name is no save's name is given one.
+      {"ImportRawWithAName",
+       {{"blank.mcr", blank}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}},
+       {"import", "--name", "BESCES_00344SAVE", "blank.mcr", "Tetris (best run).sav.bin"},
+       0,
+       {"Tetris (best run).sav.bin -> blank.mcr, block 1"},
+       {},
+       Files{{"blank.mcr", with4}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}}},
+      {"ImportRawWhoseFileNameIsNoSavesName",
+       {{"blank.mcr", blank}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}},
+       {"import", "blank.mcr", "Tetris (best run).sav.bin"},
+       1,
+       {},
+       {"cardferry: Tetris (best run).sav.bin: A raw save takes its name on the card from its "
+        "file name, and that is not 1 to 20 characters of plain text. Give --name NAME to name "
+        "it.",
+        "cardferry: blank.mcr: Nothing was put on the card."}},
+      {"ImportWithANameForASaveThatCarriesOne",
+       {{"blank.mcr", blank}, {"save.mcs", mcs4}},
+       {"import", "--name", "BESCES_00344COPY", "blank.mcr", "save.mcs"},
+       1,
+       {},
+       {"cardferry: save.mcs: File is a .mcs file, which carries the save's name itself; a name "
+        "is given only to a raw save.",
+        "cardferry: blank.mcr: Nothing was put on the card."}},
+      {"ImportWithANameForTwoFiles",
+       {{"blank.mcr", blank}, {"save.mcs", mcs4}},
+       {"import", "--name", "BESCES_00344COPY", "blank.mcr", "save.mcs", "save.mcs"},
+       2,
+       {},
+       {"cardferry: --name names one save, and 2 files are given; give it with one file."}},
+      {"ImportWithANameThatIsNone",
+       {{"blank.mcr", blank}, {"save.bin", BlockBytes(kSaves, {4})}},
+       {"import", "--name", "A name of more than twenty", "blank.mcr", "save.bin"},
+       2,
+       {},
+       kUsageError},
       {"ImportSeveral",
        {{"blank.mcr", blank}, {"save.mcs", mcs4}, {"BISLPS-01234DATA", BlockBytes(kSaves, {6, 5})}},
        {"import", "blank.mcr", "save.mcs", "BISLPS-01234DATA"},
@@ -1850,7 +1887,8 @@ INSTANTIATE_TEST_SUITE_P(Edits, CardFerryTest, ::testing::ValuesIn(EditCases()),
 
 // Deleting and bringing back every save, by block and by name, in every
 // container that is written: the file comes back byte for byte, a DexDrive
-// card's comments and header included.
+// card's comments and header included, also a header of zeros, one whose
+// copy of the directory is stale, and one with bytes of no known use.
 TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
   struct InUse {
     std::string block;
@@ -1860,9 +1898,13 @@ TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
       {"1", "BASLUS-00001GAME0001"}, {"4", "BESCES_00344SAVE"}, {"6", "BISLPS-01234DATA"}};
   TempFolder folder;
   const fs::path root(folder.path());
+  CardImage unknown = testing::DexDriveFile(kSaves, kComments);
+  for (std::size_t at : {0x0C, 0x0D, 0x35, 0x3F}) unknown[at] = 0x5A;
   const Files files = {{"raw.mcr", kSaves},
                        {"vgs.mem", Vgs(kSaves)},
-                       {"dexdrive.gme", testing::DexDriveFile(kSaves, kComments)}};
+                       {"dexdrive.gme", testing::DexDriveFile(kSaves, kComments)},
+                       {"zeroed.gme", testing::ZeroedDexDriveFile(kSaves)},
+                       {"unknown.gme", unknown}};
   MakeFiles(root, files);
   bool by_name = false;
   for (const auto& [file, bytes] : files) {
@@ -1881,6 +1923,27 @@ TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
     }
   }
   EXPECT_TRUE(ReadFiles(root) == files);
+}
+
+// A DexDrive header whose copy of the directory is stale is written right by
+// the first edit, as the copy must follow the card from then on: the card
+// behind it comes back byte for byte, and the file from then on.
+TEST(CardFerryEditsTest, AStaleDexDriveCopyOfTheDirectoryIsWrittenRight) {
+  const CardImage right = testing::DexDriveFile(kSaves, kComments);
+  CardImage stale = right;
+  stale[0x15 + 4] = 0xA1;  // the header's copy has block 4 deleted
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"stale.gme", stale}});
+  EXPECT_TRUE(ContainsLines({"  note: The header's copy of the directory differs from the card's "
+                             "own; a conversion to a DexDrive card, and an edit of this one, "
+                             "write it anew."},
+                            Lines(RunCardFerryProgram({"check", "stale.gme"}, root).out)));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(RunCardFerryProgram({"delete", "stale.gme", "6"}, root).status, 0);
+    ASSERT_EQ(RunCardFerryProgram({"restore", "stale.gme", "6"}, root).status, 0);
+    EXPECT_TRUE(ReadFiles(root).at("stale.gme") == right) << "round " << round;
+  }
 }
 
 // A deleted save whose block a save put on the card since has taken cannot
