@@ -477,10 +477,12 @@ TEST(ReadWholeFileTest, AFileThatAnotherCardferryHoldsIsSaidToBeThat) {
 
 // The system's file system, but an emulator (card_writer, a second process
 // for real) writes the card in place at one step of the edit's write of its
-// new card, and is done before that step goes on.
+// new card, and is done before that step goes on: while the new card is
+// written, flushed or closed, or in the moment between the edit's last look
+// and the publish.
 class EmulatorAtStep final : public FileSystem {
  public:
-  enum class When { kWrite, kFlush, kClose };
+  enum class When { kWrite, kFlush, kClose, kAfterTheLastLook };
   EmulatorAtStep(std::string card, When when) : card_(std::move(card)), when_(when) {}
   bool emulator_wrote() const { return wrote_; }
 
@@ -499,6 +501,12 @@ class EmulatorAtStep final : public FileSystem {
   }
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return system_.LockForEdit(path, lock);
+  }
+  Status FindOpeners(const std::string& path, std::vector<FileOpener>* openers) override {
+    return system_.FindOpeners(path, openers);
+  }
+  Status WatchForChanges(const std::string& path, std::unique_ptr<ChangeWatch>* watch) override {
+    return system_.WatchForChanges(path, watch);
   }
   Status CreateFileBeside(const std::string& file_path,
                           std::unique_ptr<WritableFile>* file) override {
@@ -526,6 +534,13 @@ class EmulatorAtStep final : public FileSystem {
       return inner_->Close();
     }
     Status Publish(IfExists if_exists) override { return inner_->Publish(if_exists); }
+    Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
+      return inner_->PublishAfter(if_exists, [&] {
+        const Status looked = before ? before() : Status();
+        if (looked.ok()) fs_->At(When::kAfterTheLastLook);
+        return looked;
+      });
+    }
     Status Discard() override { return inner_->Discard(); }
 
    private:
@@ -572,76 +587,6 @@ TEST(EditCardAtTest, AnEmulatorsWriteWhileTheNewCardIsWrittenIsSeen) {
   }
 }
 
-// The system's file system, but an emulator writes the card in place in
-// the moment between the edit's last look and the publish of its new card.
-class EmulatorInTheGap final : public FileSystem {
- public:
-  explicit EmulatorInTheGap(std::string card) : card_(std::move(card)) {}
-  bool emulator_wrote() const { return wrote_; }
-
-  std::optional<std::uint64_t> FileLength(const std::string& path) override {
-    return system_.FileLength(path);
-  }
-  Status ReadWholeFile(const std::string& path, std::size_t spare, Bytes* bytes) override {
-    return system_.ReadWholeFile(path, spare, bytes);
-  }
-  Status ReadFileStart(const std::string& path, std::size_t max_bytes, Bytes* bytes,
-                       std::uint64_t* length) override {
-    return system_.ReadFileStart(path, max_bytes, bytes, length);
-  }
-  Status Inspect(const std::string& path, EntryInfo* info) override {
-    return system_.Inspect(path, info);
-  }
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return system_.LockForEdit(path, lock);
-  }
-  Status FindOpeners(const std::string& path, std::vector<FileOpener>* openers) override {
-    return system_.FindOpeners(path, openers);
-  }
-  Status WatchForChanges(const std::string& path, std::unique_ptr<ChangeWatch>* watch) override {
-    return system_.WatchForChanges(path, watch);
-  }
-  Status CreateFileBeside(const std::string& file_path,
-                          std::unique_ptr<WritableFile>* file) override {
-    std::unique_ptr<WritableFile> inner;
-    if (Status status = system_.CreateFileBeside(file_path, &inner); !status.ok()) return status;
-    *file = std::make_unique<File>(this, std::move(inner));
-    return Status();
-  }
-
- private:
-  class File final : public WritableFile {
-   public:
-    File(EmulatorInTheGap* fs, std::unique_ptr<WritableFile> inner)
-        : fs_(fs), inner_(std::move(inner)) {}
-    Status Write(const std::uint8_t* data, std::size_t n) override {
-      return inner_->Write(data, n);
-    }
-    Status Flush() override { return inner_->Flush(); }
-    Status Close() override { return inner_->Close(); }
-    Status Publish(IfExists if_exists) override { return inner_->Publish(if_exists); }
-    Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
-      return inner_->PublishAfter(if_exists, [&] {
-        const Status looked = before ? before() : Status();
-        if (looked.ok() && !fs_->wrote_) {
-          fs_->wrote_ = RunToEnd({CARD_FERRY_CARD_WRITER, fs_->card_,
-                                  std::to_string(kEmulatorByteAt), "E7", "after", "0"}) == 0;
-        }
-        return looked;
-      });
-    }
-    Status Discard() override { return inner_->Discard(); }
-
-   private:
-    EmulatorInTheGap* fs_;
-    std::unique_ptr<WritableFile> inner_;
-  };
-
-  FileSystem& system_ = SystemFileSystem();
-  std::string card_;
-  bool wrote_ = false;
-};
-
 // An emulator saves in the moment between the edit's last look and the
 // publish of its new card, so that its save goes into the card that is
 // being replaced. On Linux the watch on the card sees it once the new card
@@ -656,7 +601,7 @@ TEST(EditCardAtTest, AnEmulatorsWriteAsTheNewCardGoesInPlaceIsPutBack) {
   const std::string card = folder.Path("card.mcr");
   const Bytes original = testing::CardBytes(131072);
   WriteBytes(card, original);
-  EmulatorInTheGap fs(card);
+  EmulatorAtStep fs(card, EmulatorAtStep::When::kAfterTheLastLook);
   const auto change = [](CardFile* file) {
     file->image[13 * 8192] ^= 0xFF;
     return Refusal();
