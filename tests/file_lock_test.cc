@@ -47,15 +47,10 @@ using testing::WriteBytes;
 
 bool Exists(const std::string& path) { return ReadBytes(path).has_value(); }
 
-// lock_holder running on a file: it holds the lock from the moment it has
-// made its READY file until it is told to stop.
-class LockHolder {
+// A helper of the tests (lock_holder, card_writer), started for real.
+class HelperProcess {
  public:
-  // mode: "replace" or "open", as lock_holder takes them; empty for none.
-  LockHolder(const TempFolder& folder, const std::string& path, const std::string& mode = {})
-      : ready_(folder.Path("holder-ready")), stop_(folder.Path("holder-stop")) {
-    std::vector<std::string> args = {CARD_FERRY_LOCK_HOLDER, path, ready_, stop_};
-    if (!mode.empty()) args.push_back(mode);
+  explicit HelperProcess(std::vector<std::string> args) {
 #ifdef _WIN32
     std::string command;
     for (const std::string& arg : args) command += testing::QuotedArgument(arg) + " ";
@@ -75,29 +70,19 @@ class LockHolder {
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) pid_ = pid;
 #endif
   }
-  ~LockHolder() {
-    if (!ended_) {
-      Stop();
-      Wait();
-    }
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
+  ~HelperProcess() { Wait(); }
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
 
-  // Waits until it holds the lock; false when it ended without.
-  bool Holds() {
-    for (int i = 0; i < 60000 && Running(); ++i) {
-      if (Exists(ready_)) return true;
-      PauseMilliseconds(1);
-    }
-    return Exists(ready_);
+  bool Running() {
+#ifdef _WIN32
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+#else
+    return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
+#endif
   }
-  // Tells it to let go (after replacing the file, if it was to).
-  void Stop() { WriteBytes(stop_, TextBytes("stop")); }
-  const std::string& stop_file() const { return stop_; }
-  // Waits for its end: its exit status, or -1.
+  // Waits for its end: its exit status, or -1 (also when it was waited for).
   int Wait() {
-    ended_ = true;
 #ifdef _WIN32
     if (process_ == nullptr) return -1;
     WaitForSingleObject(process_, 120000);
@@ -116,21 +101,65 @@ class LockHolder {
   }
 
  private:
-  bool Running() {
-#ifdef _WIN32
-    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
-#else
-    return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0;
-#endif
-  }
-
-  std::string ready_, stop_;
-  bool ended_ = false;
 #ifdef _WIN32
   HANDLE process_ = nullptr;
 #else
   pid_t pid_ = -1;
 #endif
+};
+
+// Runs a helper of the tests to its end: its exit status, or -1.
+int RunToEnd(std::vector<std::string> args) { return HelperProcess(std::move(args)).Wait(); }
+
+// Waits until the file is there, as long as the helper runs; false when it
+// is not.
+bool MadeBy(HelperProcess& helper, const std::string& path) {
+  for (int i = 0; i < 60000 && helper.Running(); ++i) {
+    if (Exists(path)) return true;
+    PauseMilliseconds(1);
+  }
+  return Exists(path);
+}
+
+// lock_holder running on a file: it holds the lock from the moment it has
+// made its READY file until it is told to stop.
+class LockHolder {
+ public:
+  // mode: "replace" or "open", as lock_holder takes them; empty for none.
+  LockHolder(const TempFolder& folder, const std::string& path, const std::string& mode = {})
+      : ready_(folder.Path("holder-ready")),
+        stop_(folder.Path("holder-stop")),
+        process_(Args(path, mode)) {}
+  ~LockHolder() {
+    if (!ended_) {
+      Stop();
+      Wait();
+    }
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // Waits until it holds the lock; false when it ended without.
+  bool Holds() { return MadeBy(process_, ready_); }
+  // Tells it to let go (after replacing the file, if it was to).
+  void Stop() { WriteBytes(stop_, TextBytes("stop")); }
+  const std::string& stop_file() const { return stop_; }
+  // Waits for its end: its exit status, or -1.
+  int Wait() {
+    ended_ = true;
+    return process_.Wait();
+  }
+
+ private:
+  std::vector<std::string> Args(const std::string& path, const std::string& mode) const {
+    std::vector<std::string> args = {CARD_FERRY_LOCK_HOLDER, path, ready_, stop_};
+    if (!mode.empty()) args.push_back(mode);
+    return args;
+  }
+
+  std::string ready_, stop_;
+  HelperProcess process_;
+  bool ended_ = false;
 };
 
 FileId IdOf(const std::string& path) {
@@ -388,35 +417,6 @@ TEST(MemoryFileLockTest, ConfirmUnchangedSeesAWriteInPlaceAndAReplacement) {
             FileError::kChangedMeanwhile);
 }
 
-// Runs a helper of the tests to its end: its exit status, or -1.
-int RunToEnd(std::vector<std::string> args) {
-#ifdef _WIN32
-  std::string command;
-  for (const std::string& arg : args) command += testing::QuotedArgument(arg) + " ";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    return -1;
-  }
-  WaitForSingleObject(info.hProcess, 60000);
-  DWORD code = 0;
-  const bool got = GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return got ? static_cast<int>(code) : -1;
-#else
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
 // Where the emulator writes, and what: a byte of block 12's data.
 constexpr std::size_t kEmulatorByteAt = 12 * 8192 + 100;
 constexpr std::uint8_t kEmulatorByte = 0xE7;
@@ -432,18 +432,8 @@ TEST(ReadWholeFileTest, AFileHeldForAMomentIsReadOnceItIsLetGo) {
   const std::string card = folder.Path("card.mcr");
   WriteBytes(card, TextBytes("MC card"));
   const std::string ready = folder.Path("writer-ready"), stop = folder.Path("writer-stop");
-  std::string command;
-  for (const std::string& arg : {std::string(CARD_FERRY_CARD_WRITER), card, std::string("2"),
-                                 std::string("E7"), std::string("hold"), ready, stop}) {
-    command += testing::QuotedArgument(arg) + " ";
-  }
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info));
-  for (int i = 0; i < 30000 && !Exists(ready); ++i) PauseMilliseconds(1);
-  ASSERT_TRUE(Exists(ready));
+  HelperProcess writer({CARD_FERRY_CARD_WRITER, card, "2", "E7", "hold", ready, stop});
+  ASSERT_TRUE(MadeBy(writer, ready));
   // Let go of a third of a second from now, by a thread of this process.
   std::thread letting_go([&stop] {
     PauseMilliseconds(300);
@@ -452,9 +442,7 @@ TEST(ReadWholeFileTest, AFileHeldForAMomentIsReadOnceItIsLetGo) {
   Bytes read;
   const Status status = SystemFileSystem().ReadWholeFile(card, 0, &read);
   letting_go.join();
-  WaitForSingleObject(info.hProcess, 60000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  EXPECT_EQ(writer.Wait(), 0);
   EXPECT_TRUE(status.ok()) << static_cast<int>(status.error());
   // Read once the writer had let go, with its write.
   EXPECT_EQ(read, TextBytes("MC\xE7"
