@@ -70,14 +70,22 @@ bool UnderWine() {
 // a handle that shares everything, so that readers and writers go on as
 // before. kLocked when another holds it (the Linux build, or under a race
 // another Windows one); the file is opened again when it was replaced
-// between the open and the lock.
+// between the open and the lock. None, and success, for a file that cannot
+// be opened so.
 Status TakeRecordLock(FileSystem& fs, const std::string& path, UniqueFileHandle* record,
                       FileId* id) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return Win32Status(GetLastError());
+    if (!file) {
+      // Held by another program without sharing, or not to be read by this
+      // user: then no edit reads or replaces it, which says why; the mutex
+      // is the lock.
+      const DWORD error = GetLastError();
+      if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) return Status();
+      return Win32Status(error);
+    }
     OVERLAPPED range = {};
     range.Offset = static_cast<DWORD>(kEditLockByte & 0xFFFFFFFFu);
     range.OffsetHigh = static_cast<DWORD>(kEditLockByte >> 32);
@@ -167,10 +175,12 @@ Status LockWithMutex(FileSystem& fs, const std::string& path, std::unique_ptr<Fi
   // The file the path names now that the lock is held: a safe write may
   // have replaced the one looked at above.
   auto taken = std::make_unique<Win32FileLock>(std::move(mutex), std::move(name));
+  UniqueFileHandle record;
+  FileId id;
   if (UnderWine()) {
-    UniqueFileHandle record;
-    FileId id;
     if (Status status = TakeRecordLock(fs, path, &record, &id); !status.ok()) return status;
+  }
+  if (record) {
     taken->set_record_lock(std::move(record));
     taken->set_file(id);
   } else {
