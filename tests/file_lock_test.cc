@@ -15,6 +15,7 @@
 
 #include "cli/card_io.h"
 #include "platform/file_system.h"
+#include "platform/unique_handle.h"
 #include "tests/card_bytes.h"
 #include "tests/file_faults.h"
 #include "tests/memory_file_system.h"
@@ -447,6 +448,25 @@ TEST(ReadWholeFileTest, AFileHeldForAMomentIsReadOnceItIsLetGo) {
   // Read once the writer had let go, with its write.
   EXPECT_EQ(read, TextBytes("MC\xE7"
                             "card"));
+}
+
+// Wine replaces no file that any handle holds open, however it shares the
+// file: the write that would replace it says that another program is
+// using it, as a Windows program's that holds it without sharing does.
+TEST(WriteFileSafelyTest, UnderWineAFileHeldOpenSharingAllIsInUse) {
+  if (!testing::UnderWine()) GTEST_SKIP() << "Windows replaces such a file";
+  TempFolder folder;
+  const std::string card = folder.Path("card.mcr");
+  WriteBytes(card, TextBytes("MC card"));
+  UniqueFileHandle held(CreateFileA(card.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(WriteFileSafely(SystemFileSystem(), card, TextBytes("MC new")).error(),
+            FileError::kInUse);
+  held.reset();
+  EXPECT_EQ(ReadBytes(card), TextBytes("MC card"));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"card.mcr"});
 }
 
 TEST(ReadWholeFileTest, AFileThatAnotherCardferryHoldsIsSaidToBeThat) {
