@@ -26,19 +26,10 @@ CommandResult MakeBlankCard(FileSystem& fs, const NewCardRequest& request, Comma
   }
   // A card replaced is replaced under its edit lock, as a conversion
   // replaces one, so that no edit of it is in progress meanwhile.
-  std::unique_ptr<FileLock> lock;
-  if (request.force) {
-    const LockWait wait = EditWait(out, request.card);
-    // Nothing to lock (no file, or no file that could be replaced) is for
-    // the write to say.
-    const Status locked = LockForEditWaiting(fs, request.card, wait, &lock);
-    if (locked.error() == FileError::kLocked) {
-      return out.End(request.card, LockRefusal(locked, wait));
-    }
-  }
-  if (Status status = WriteFileSafely(fs, request.card, file, IfExistsFor(request.force));
-      !status.ok()) {
-    return out.End(request.card, Refusal::Write(status));
+  if (Refusal refusal =
+          WriteCardFileAt(fs, request.card, file, request.force, EditWait(out, request.card));
+      !refusal.ok()) {
+    return out.End(request.card, refusal);
   }
   out.Say(TerminalText(request.card) + ": a new blank card (" + std::string(choice.format->name) +
           ")");

@@ -72,7 +72,9 @@ CommandResult ExportSave(FileSystem& fs, const ExportRequest& request, CommandOu
 struct ImportRequest {
   std::string card;
   std::vector<std::string> files;
-  bool replace = false;  // replace saves of the same name
+  bool replace = false;       // replace saves of the same name
+  std::string name;           // the name of a raw save, for one file; empty: its file's name
+  bool even_if_open = false;  // though another program has the card open
 };
 CommandResult ImportSaves(FileSystem& fs, const ImportRequest& request, CommandOutput& out);
 
@@ -82,6 +84,7 @@ struct CopyRequest {
   std::string save;  // on the source: its first block, or its name
   std::string target_card;
   bool replace = false;
+  bool even_if_open = false;  // though another program has the target open
 };
 CommandResult CopySave(FileSystem& fs, const CopyRequest& request, CommandOutput& out);
 
@@ -98,7 +101,8 @@ CommandResult MakeBlankCard(FileSystem& fs, const NewCardRequest& request, Comma
 // back, in the card file itself.
 struct SaveEditRequest {
   std::string card;
-  std::string save;  // its first block, or its name as check shows it
+  std::string save;           // its first block, or its name as check shows it
+  bool even_if_open = false;  // though another program has the card open
 };
 CommandResult DeleteSaveAt(FileSystem& fs, const SaveEditRequest& request, CommandOutput& out);
 CommandResult RestoreSaveAt(FileSystem& fs, const SaveEditRequest& request, CommandOutput& out);
@@ -110,6 +114,7 @@ struct CommentRequest {
   std::string card;
   std::string save;  // its first block, or its name as check shows it
   std::string text;  // printable ASCII, at most 255 characters; empty: none
+  bool even_if_open = false;  // though another program has the card open
 };
 CommandResult CommentSaveAt(FileSystem& fs, const CommentRequest& request, CommandOutput& out);
 
@@ -119,6 +124,7 @@ struct RenameRequest {
   std::string card;
   std::string save;  // its first block, or its name as check shows it
   std::string name;  // the new name: 1 to 20 characters of ASCII, BI, BA or BE first
+  bool even_if_open = false;  // though another program has the card open
 };
 CommandResult RenameSaveAt(FileSystem& fs, const RenameRequest& request, CommandOutput& out);
 // How saves of one name from different files are taken, for split and

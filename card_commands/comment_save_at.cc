@@ -22,7 +22,8 @@ CommandResult CommentSaveAt(FileSystem& fs, const CommentRequest& request, Comma
                      return none;
                    save = *found;
                    return SetDexDriveComment(card, found->blocks[0], request.text);
-                 });
+                 },
+                 OpenElsewhereFor(request.even_if_open));
   if (!refusal.ok()) return out.End(request.card, refusal);
   const std::string said = request.text.empty() ? "cleared" : "set to \"" + request.text + "\"";
   out.Say(TerminalText(request.card) + " block " + std::to_string(save.blocks[0]) +

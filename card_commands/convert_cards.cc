@@ -50,21 +50,11 @@ class Conversion {
                                      " is not converted over it.");
       }
     }
-    // Replacing a card takes its edit lock, so that the replacement never
-    // comes between another cardferry's reading of that card and its
-    // writing of it.
-    std::unique_ptr<FileLock> lock;
-    if (existing.kind == EntryKind::kRegularFile && request_.force) {
-      const LockWait wait = EditWait(out_, target);
-      if (Status status = LockForEditWaiting(fs_, target, wait, &lock); !status.ok()) {
-        return out_.Fail(target, LockRefusal(status, wait));
-      }
-    }
     // The source has been read whole, so the target may be the source itself.
-    if (Status status = WriteFileSafely(fs_, target, converted.bytes, IfExistsFor(request_.force),
-                                        &existing);
-        !status.ok()) {
-      return out_.Fail(target, Refusal::Write(status));
+    if (Refusal refusal = WriteCardFileAt(fs_, target, converted.bytes, request_.force,
+                                          EditWait(out_, target), &existing);
+        !refusal.ok()) {
+      return out_.Fail(target, refusal);
     }
     EntryInfo written;
     if (fs_.Inspect(target, &written).ok() && written.kind == EntryKind::kRegularFile) {

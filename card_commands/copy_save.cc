@@ -28,7 +28,8 @@ CommandResult CopySave(FileSystem& fs, const CopyRequest& request, CommandOutput
     return Refusal();
   };
   if (Refusal refusal = EditCardAt(fs, request.target_card, EditWait(out, request.target_card),
-                                   "the save was being put on it", put);
+                                   "the save was being put on it", put,
+                                   OpenElsewhereFor(request.even_if_open));
       !refusal.ok()) {
     return out.End(source_refusal.ok() ? request.target_card : request.source_card, refusal);
   }

@@ -15,12 +15,28 @@
 namespace card_ferry {
 namespace {
 
-Refusal ReadSaveAt(FileSystem& fs, const std::string& file, SaveReading* reading) {
+// Only what a save file can hold is read, and a byte more: a file of any
+// size is refused without being read whole. name, when given, is the name
+// of a raw save, which otherwise takes its file's name.
+Refusal ReadSaveAt(FileSystem& fs, const std::string& file, const std::string& name,
+                   SaveReading* reading) {
   Bytes bytes;
-  if (Refusal refusal = ReadFileAt(fs, file, &bytes); !refusal.ok()) return refusal;
+  std::uint64_t length = 0;
+  if (Refusal refusal = ReadCardFileStartAt(fs, file, &bytes, &length); !refusal.ok()) {
+    return refusal;
+  }
   // A card of any container is no single save, whatever its size.
   if (FindContainer(bytes)) return Refusal(RefusalKind::kIsCard);
-  return ReadSaveFile(bytes, FileNameOf(file), reading);
+  if (length > bytes.size()) return NotASave(length);
+  if (!name.empty()) {
+    const SaveContainer* container = FindSaveContainer(bytes);
+    if (container != nullptr && container->id != SaveContainerId::kRaw) {
+      Refusal refusal(RefusalKind::kNameOfNamedSave);
+      refusal.text = std::string(container->short_name);
+      return refusal;
+    }
+  }
+  return ReadSaveFile(bytes, name.empty() ? FileNameOf(file) : name, reading);
 }
 
 }  // namespace
@@ -37,7 +53,7 @@ CommandResult ImportSaves(FileSystem& fs, const ImportRequest& request, CommandO
     bool all_read = true;
     for (const std::string& file : request.files) {
       SaveReading reading;
-      if (Refusal refusal = ReadSaveAt(fs, file, &reading); !refusal.ok()) {
+      if (Refusal refusal = ReadSaveAt(fs, file, request.name, &reading); !refusal.ok()) {
         all_read = out.Fail(file, refusal);
         continue;
       }
@@ -61,7 +77,8 @@ CommandResult ImportSaves(FileSystem& fs, const ImportRequest& request, CommandO
     return Refusal();
   };
   if (Refusal refusal = EditCardAt(fs, request.card, EditWait(out, request.card),
-                                   "the saves were being put on it", put_all);
+                                   "the saves were being put on it", put_all,
+                                   OpenElsewhereFor(request.even_if_open));
       !refusal.ok()) {
     return out.End(request.card, refusal);
   }

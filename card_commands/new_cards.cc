@@ -157,17 +157,10 @@ class CardWriter {
     }
     // A card replaced is replaced under its edit lock, as a conversion
     // replaces one.
-    std::unique_ptr<FileLock> lock;
-    if (existing.kind == EntryKind::kRegularFile && write_.force) {
-      const LockWait wait = EditWait(out_, card.path);
-      if (Status status = LockForEditWaiting(fs_, card.path, wait, &lock); !status.ok()) {
-        return out_.Fail(card.path, LockRefusal(status, wait));
-      }
-    }
-    if (Status status =
-            WriteFileSafely(fs_, card.path, file, IfExistsFor(write_.force), &existing);
-        !status.ok()) {
-      return out_.Fail(card.path, Refusal::Write(status));
+    if (Refusal refusal = WriteCardFileAt(fs_, card.path, file, write_.force,
+                                          EditWait(out_, card.path), &existing);
+        !refusal.ok()) {
+      return out_.Fail(card.path, refusal);
     }
     EntryInfo written;
     if (fs_.Inspect(card.path, &written).ok() && written.kind == EntryKind::kRegularFile) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
-#include "memory_card/card_text.h"
+#include "memory_card/card_wording.h"
 #include "platform/ascii_case.h"
 
 namespace card_ferry {
@@ -71,13 +73,92 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + kPreferredSeparator + name;
 }
 
-std::string ShellWord(const std::string& path) {
-  const std::string text = TerminalText(path);
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-' || c == '/' || c == '\\' || c == ':';
-  });
-  return plain ? text : "\"" + text + "\"";
+namespace {
+
+// The code points of a UTF-8 text, or nothing when it is no UTF-8: an
+// ill-formed sequence, an overlong one, a surrogate or beyond U+10FFFF.
+std::optional<std::vector<std::uint32_t>> CodePoints(const std::string& text) {
+  std::vector<std::uint32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const int length = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
+    std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      point = (point << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+      return std::nullopt;
+    }
+    points.push_back(point);
+    i += static_cast<std::size_t>(length);
+  }
+  return points;
+}
+
+bool IsAsciiLetterOrDigit(std::uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::optional<std::string> ShellWord(const std::string& path) {
+  const std::optional<std::vector<std::uint32_t>> points = CodePoints(path);
+  if (!points) return std::nullopt;
+  // Control characters, C0 and C1 alike: never shown to a terminal as they are.
+  const auto control = [](std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+  if (std::any_of(points->begin(), points->end(), control)) return std::nullopt;
+#ifdef _WIN32
+  static constexpr std::string_view kPlain = "_-.\\/:";
+  const auto unsafe = [](std::uint32_t c) {
+    return c == '%' || c == '!' || c == '$' || c == '`' || c == '"' ||
+           (c >= 0x2018 && c <= 0x201E);  // the typographic quotation marks
+  };
+  if (std::any_of(points->begin(), points->end(), unsafe)) return std::nullopt;
+#else
+  static constexpr std::string_view kPlain = "_-./:+,@";
+#endif
+  const bool plain =
+      !path.empty() && std::all_of(points->begin(), points->end(), [](std::uint32_t c) {
+        return IsAsciiLetterOrDigit(c) ||
+               (c < 0x80 && kPlain.find(static_cast<char>(c)) != kPlain.npos);
+      });
+  if (plain) return path;
+#ifdef _WIN32
+  return "\"" + path + "\"";
+#else
+  std::string word = "'";
+  for (char c : path) {
+    if (c == '\'' || c == '\\') {
+      word += "'\\";
+      word += c;
+      word += "'";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+#endif
+}
+
+std::optional<std::string> RestoreCommand(const std::string& path, int first_block) {
+  const bool dash = !path.empty() && path.front() == '-';
+#ifdef _WIN32
+  const std::optional<std::string> word = ShellWord(dash ? ".\\" + path : path);
+  const std::string before_word;
+#else
+  const std::optional<std::string> word = ShellWord(path);
+  const std::string before_word = dash ? "-- " : "";
+#endif
+  if (!word) return std::nullopt;
+  return "cardferry restore " + before_word + *word + " " + std::to_string(first_block);
 }
 
 }  // namespace card_ferry

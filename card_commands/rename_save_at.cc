@@ -16,7 +16,7 @@ CommandResult RenameSaveAt(FileSystem& fs, const RenameRequest& request, Command
           [&](CardImage* card, int first_block) {
             return RenameSave(card, first_block, request.name, &namesakes);
           },
-          &save);
+          &save, OpenElsewhereFor(request.even_if_open));
       !refusal.ok()) {
     return out.End(request.card, refusal);
   }

@@ -74,14 +74,17 @@ Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::strin
 
 Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
                    const std::string& which, NameMeans means, const std::string& doing,
-                   const SaveChange& change, CardSave* found) {
-  return EditCardAt(fs, path, wait, doing, [&](CardFile* card) {
-    const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
-    const CardSave* save = nullptr;
-    if (Refusal refusal = FindSave(check, which, &save, means); !refusal.ok()) return refusal;
-    *found = *save;
-    return change(&card->image, save->blocks[0]);
-  });
+                   const SaveChange& change, CardSave* found, OpenElsewhere open_elsewhere) {
+  return EditCardAt(
+      fs, path, wait, doing,
+      [&](CardFile* card) {
+        const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
+        const CardSave* save = nullptr;
+        if (Refusal refusal = FindSave(check, which, &save, means); !refusal.ok()) return refusal;
+        *found = *save;
+        return change(&card->image, save->blocks[0]);
+      },
+      open_elsewhere);
 }
 
 }  // namespace card_ferry

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "card_commands/card_io.h"
 #include "memory_card/card_check.h"
 #include "memory_card/refusal.h"
 #include "memory_card/single_save.h"
@@ -39,7 +40,8 @@ Refusal TakeFromCardAt(FileSystem& fs, const std::string& path, const std::strin
 using SaveChange = std::function<Refusal(CardImage* card, int first_block)>;
 Refusal EditSaveAt(FileSystem& fs, const std::string& path, const LockWait& wait,
                    const std::string& which, NameMeans means, const std::string& doing,
-                   const SaveChange& change, CardSave* found);
+                   const SaveChange& change, CardSave* found,
+                   OpenElsewhere open_elsewhere = OpenElsewhere::kRefuse);
 
 }  // namespace card_ferry
 

@@ -286,6 +286,15 @@ Refusal MakeVgsHeader(const CardImage&, const CardFile*, Bytes* header) {
   return Refusal();
 }
 
+// The header's copy of the directory: the states and the links' low bytes.
+void CopyDexDriveDirectory(const CardImage& image, Bytes* header) {
+  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
+    const std::size_t at = frame * kFrameSize;
+    (*header)[kDexDriveStatesOffset + frame] = image[at];
+    (*header)[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
+  }
+}
+
 Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes* made) {
   if (Refusal refusal = RefuseUnlessWhole(image, ContainerId::kDexDrive); !refusal.ok()) return refusal;
   Bytes header(kDexDriveHeaderSize, 0x00);
@@ -294,11 +303,7 @@ Refusal MakeDexDriveHeader(const CardImage& image, const CardFile* source, Bytes
   // as "usually zero", and no reader is known to need anything else there.
   std::copy(std::begin(kDexDriveFixed), std::end(kDexDriveFixed),
             header.begin() + kDexDriveFixedOffset);
-  for (std::size_t frame = 0; frame < kCardBlocks; ++frame) {
-    const std::size_t at = frame * kFrameSize;
-    header[kDexDriveStatesOffset + frame] = image[at];
-    header[kDexDriveLinksOffset + frame] = image[at + kDexDriveLinkByte];
-  }
+  CopyDexDriveDirectory(image, &header);
   if (source && source->container && source->container->id == ContainerId::kDexDrive &&
       source->header.size() == kDexDriveHeaderSize) {
     std::copy(source->header.begin() + kDexDriveCommentsOffset, source->header.end(),
@@ -340,7 +345,7 @@ void AddDexDriveNotes(CardFile* card) {
       card->notes.push_back(
           {NoteKind::kDirectoryCopyDiffers, 0,
            "The header's copy of the directory differs from the card's own; a conversion to a "
-           "DexDrive card writes it anew."});
+           "DexDrive card, and an edit of this one, write it anew."});
     }
   }
   for (int block = 1; block <= kDataBlocks; ++block) {
@@ -351,6 +356,29 @@ void AddDexDriveNotes(CardFile* card) {
            "DexDrive comment on block " + std::to_string(block) + ": \"" + comment + "\"."});
     }
   }
+}
+
+Refusal WrapEditedCard(const CardFile& edited, Bytes* file) {
+  const bool dexdrive = edited.container && edited.container->id == ContainerId::kDexDrive &&
+                        edited.header.size() == kDexDriveHeaderSize;
+  if (!dexdrive) return WrapCard(*edited.container, edited.image, &edited, file);
+  if (Refusal refusal = RefuseUnlessWhole(edited.image, ContainerId::kDexDrive); !refusal.ok()) {
+    return refusal;
+  }
+  // Its notes are of the file as it was read. A header of zeros stays one,
+  // unless the edit wrote a comment into it: then it gets the whole header
+  // that a DexDrive card needs for that comment to be read.
+  const bool zeroed =
+      std::any_of(edited.notes.begin(), edited.notes.end(),
+                  [](const ContainerNote& note) { return note.kind == NoteKind::kZeroedHeader; });
+  const bool still_zeros = std::all_of(edited.header.begin(), edited.header.end(),
+                                       [](std::uint8_t b) { return b == 0; });
+  if (zeroed && !still_zeros) return WrapCard(*edited.container, edited.image, &edited, file);
+  Bytes written = edited.header;
+  if (!zeroed) CopyDexDriveDirectory(edited.image, &written);
+  written.insert(written.end(), edited.image.begin(), edited.image.end());
+  *file = std::move(written);
+  return Refusal();
 }
 
 void ClearDexDriveComment(CardFile* card, int block) {
@@ -428,11 +456,7 @@ Refusal SetDexDriveComment(CardFile* card, int first_block, const std::string& t
   const CardCheck check = CheckCard(card->image, CheckDepth::kStructure);
   const CardSave* save = nullptr;
   if (Refusal refusal = FindSaveToEdit(check, first_block, &save); !refusal.ok()) return refusal;
-  if (save->deleted && !save->Restorable()) {
-    Refusal refusal(RefusalKind::kNotRestorable);
-    refusal.block = first_block;
-    return refusal;
-  }
+  if (save->deleted && !save->Restorable()) return NotRestorable(*save);
   Bytes comment(kDexDriveCommentSize, 0x00);
   std::copy(text.begin(), text.end(), comment.begin());
   const auto at = card->header.begin() +

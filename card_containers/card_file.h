@@ -88,6 +88,17 @@ Bytes FileBytes(const CardFile& card);
 // without a second buffer.
 Refusal WrapCard(const Container& container, CardImage image, const CardFile* source, Bytes* file);
 
+// The bytes of a card file that an edit changed in place (a save put on it,
+// deleted or brought back), in the container it was read from: as WrapCard
+// writes them, but a DexDrive header stays as the file had it, the bytes of
+// no known use and the comments (as the edit left them) included, its copy
+// of the directory following the card; a header of zeros stays zeros. So an
+// edit and the edit back (a delete, then a restore) give the file back byte
+// for byte, unless its header's copy of the directory was stale: the first
+// edit writes that copy right, as it must follow the card from then on (the
+// card does not tell which of its frames' copies were stale before).
+Refusal WrapEditedCard(const CardFile& edited, Bytes* file);
+
 // Empties the DexDrive comment of a data block (1 to 15), so that a save put
 // there does not take on the comment of the one before it. Nothing for a
 // file of any other container.

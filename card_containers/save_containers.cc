@@ -263,13 +263,16 @@ std::string LayoutsText() {
 
 }  // namespace
 
+Refusal NotASave(std::uint64_t size) {
+  Refusal refusal(RefusalKind::kNotASave);
+  refusal.size = size;
+  refusal.text = LayoutsText();
+  return refusal;
+}
+
 Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReading* reading) {
   const SaveContainer* container = FindSaveContainer(file);
-  if (container == nullptr) {
-    Refusal refusal = WithSize(RefusalKind::kNotASave, file.size());
-    refusal.text = LayoutsText();
-    return refusal;
-  }
+  if (container == nullptr) return NotASave(file.size());
   SaveReading result;
   SingleSave& save = result.save;
   save.name = container->take_name(file, file_name);

@@ -179,6 +179,10 @@ struct SaveReading {
 // name and the size.
 Refusal ReadSaveFile(const Bytes& file, const std::string& file_name, SaveReading* reading);
 
+// The refusal of a file of size bytes that is no single save of any layout
+// in the table, naming the layouts.
+Refusal NotASave(std::uint64_t size);
+
 // The bytes of a file of the container holding the save, in *file; or why
 // the container cannot be written. A PS3 save gets the seed of new files
 // and is signed (kSignatureFailed when the platform's cryptography cannot).

@@ -77,12 +77,6 @@ void AddSignature(CardReport& report, SignatureVerdict verdict, const std::strin
   }
 }
 
-Refusal WithSize(std::uint64_t size) {
-  Refusal refusal(RefusalKind::kNotASave);
-  refusal.size = size;
-  return refusal;
-}
-
 }  // namespace
 
 CardReport MakeCardReport(const std::string& path, const CardFile& file, const CardCheck& check) {
@@ -131,7 +125,7 @@ CardReport MakeSaveFileReport(const std::string& path, const std::string& file_n
   const SaveContainer* container = FindSaveContainer(file);
   if (!container) {  // not asked for such a file; said all the same
     report.kind = "unknown format";
-    report.problems.push_back({"not-a-save", {}, RefusalText(WithSize(file.size()))});
+    report.problems.push_back({"not-a-save", {}, RefusalText(NotASave(file.size()))});
     return report;
   }
   report.save_format = std::string(container->short_name);

@@ -3,13 +3,20 @@
 #include "card_commands/path_text.h"
 #include "card_containers/card_containers.h"
 #include "card_containers/save_containers.h"
+#include "memory_card/card_text.h"
+#include "memory_card/single_save.h"
 
 namespace card_ferry::cli {
 namespace {
 
+// The command line that brings the save back, to paste; in words where the
+// card's path cannot be written for a shell.
 std::string RestoreHint(const std::string& card_path, int first_block) {
-  return "'cardferry restore " + ShellWord(card_path) + " " + std::to_string(first_block) +
-         "' brings it back";
+  if (const std::optional<std::string> command = RestoreCommand(card_path, first_block)) {
+    return "to bring it back: " + *command;
+  }
+  return "to bring it back, give cardferry restore this card and block " +
+         std::to_string(first_block);
 }
 
 }  // namespace
@@ -17,9 +24,16 @@ std::string RestoreHint(const std::string& card_path, int first_block) {
 const Face& CommandLineFace() {
   static const Face face{{"give --force to replace it", "give --replace to replace it",
                           "give --to FORMAT to choose one", "'cardferry check' lists the saves",
-                          "give --keep-both to keep both or --replace to keep the later one"},
+                          "give --keep-both to keep both or --replace to keep the later one",
+                          "Give --name NAME to name it"},
                          RestoreHint};
   return face;
+}
+
+void AddEvenIfOpen(CLI::App& command, bool* flag) {
+  command.add_flag("--even-if-open", *flag,
+                   "Change the card though another program has it open (that program's later "
+                   "writes go to the card it opened and are lost)");
 }
 
 CLI::Validator NotEmpty(const char* what) {
@@ -27,6 +41,16 @@ CLI::Validator NotEmpty(const char* what) {
       [what](std::string& text) -> std::string {
         return text.empty() ? std::string("the name is empty, so it names no ") + what
                             : std::string();
+      },
+      "");
+}
+
+CLI::Validator SaveNameValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return IsSaveName(text) ? std::string()
+                                : "\"" + TerminalText(text) +
+                                      "\" is no save's name: 1 to 20 characters of plain text";
       },
       "");
 }

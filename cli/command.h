@@ -14,6 +14,7 @@
 
 #include "card_commands/card_commands.h"
 #include "card_commands/command_output.h"
+#include "card_commands/card_io.h"
 #include "platform/file_system.h"
 
 namespace card_ferry::cli {
@@ -65,9 +66,15 @@ class Command {
   virtual std::vector<std::string>* FileList() { return nullptr; }
 };
 
+// Adds --even-if-open to an edit's command, bound to *flag.
+void AddEvenIfOpen(CLI::App& command, bool* flag);
+
 // Validators for options: a script's unset variable gives an empty
 // argument, which names nothing.
 CLI::Validator NotEmpty(const char* what);
+
+// For --name: 1 to 20 characters of plain text, as a save's name on a card is.
+CLI::Validator SaveNameValidator();
 
 // For a --to option: turns a format's short name, given in any letter case,
 // into the name as the table of formats spells it, and refuses any other

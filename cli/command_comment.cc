@@ -19,6 +19,7 @@ class CommentCommand final : public Command {
                     "The comment: up to 255 characters of plain ASCII text; \"\" clears it")
         ->required()
         ->type_name("TEXT");
+    AddEvenIfOpen(command, &request_.even_if_open);
   }
 
   int Run(const CommandIo& io) override {

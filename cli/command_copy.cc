@@ -20,6 +20,7 @@ class CopyCommand final : public Command {
         ->required()
         ->type_name("TARGET_CARD");
     command.add_flag("--replace", request_.replace, "Replace a save of the same name on it");
+    AddEvenIfOpen(command, &request_.even_if_open);
   }
 
   int Run(const CommandIo& io) override { return ExitStatus(CopySave(io.fs, request_, io.output)); }

@@ -14,6 +14,7 @@ class DeleteCommand final : public Command {
                     "The save: its first block, or its name as check shows it")
         ->required()
         ->type_name("SAVE");
+    AddEvenIfOpen(command, &request_.even_if_open);
   }
 
   int Run(const CommandIo& io) override {

@@ -20,6 +20,7 @@ class RenameCommand final : public Command {
                     "name, 1 to 20 characters of plain ASCII text")
         ->required()
         ->type_name("NEWNAME");
+    AddEvenIfOpen(command, &request_.even_if_open);
   }
 
   int Run(const CommandIo& io) override {

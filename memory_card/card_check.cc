@@ -309,37 +309,49 @@ class Checker {
 
   // A deleted save keeps its chain only as long as nothing reused the
   // blocks, so it is followed as far as it goes and never complained about.
+  // Where it stops short, the block it would have gone on to is kept for
+  // ExplainLostChains.
   void FollowDeletedSave(int first_block) {
     NameFlags ignored;  // a deleted save's name is not complained about either
     CardSave& save = StartSave(first_block, true, &ignored);
+    int& stop = stops_[static_cast<std::size_t>(first_block)];
     bool ends_well = false;
     int current = first_block;
     for (;;) {
       const DirectoryEntry& entry = entries_[current];
       if (current != first_block && Is(entry.state, BlockState::kDeletedLast)) {
         ends_well = entry.next == kNoNextBlock;
+        if (!ends_well) stop = current;
         break;
       }
       if (entry.next == kNoNextBlock) {
-        ends_well = current == first_block;  // a save of one block
-        if (!ends_well) break;
-        // A save whose links were cut when it was deleted: its size and the
-        // states of the blocks that follow it may still tell its chain.
-        ends_well = save.declared_size == kBlockSize || FollowCutChain(save);
+        if (current != first_block) {
+          stop = current;  // a middle block that links nowhere
+          break;
+        }
+        // A save of one block, or one whose links were cut when it was
+        // deleted: its size and the states of the blocks that follow it
+        // may still tell its chain.
+        ends_well = save.declared_size == kBlockSize || FollowCutChain(save, &stop);
         break;
       }
-      if (entry.next >= kDirectoryFrames) break;
+      if (entry.next >= kDirectoryFrames) {
+        stop = current;
+        break;
+      }
       const int next = entry.next + 1;
       const std::uint8_t state = entries_[next].state;  // 0 when not present
       if (!entries_[next].present ||
           (!Is(state, BlockState::kDeletedMiddle) && !Is(state, BlockState::kDeletedLast)) ||
           std::find(save.blocks.begin(), save.blocks.end(), next) != save.blocks.end()) {
+        stop = next;
         break;
       }
       save.blocks.push_back(next);
       current = next;
     }
     save.complete = ends_well && save.declared_size == save.blocks.size() * kBlockSize;
+    if (ends_well && !save.complete) save.loss = ChainLoss::kSizeDiffers;
   }
 
   // Some programs cut every link of a save they delete. The chain of a save
@@ -347,12 +359,19 @@ class Checker {
   // n blocks from its first, as the console lays out a save on a card with
   // room, when exactly those are marked deleted-middle and, the last of
   // them, deleted-last, and link nowhere or each to the next. True, with
-  // the chain in save.blocks, when they agree so.
-  bool FollowCutChain(CardSave& save) {
-    if (save.declared_size % kBlockSize != 0) return false;
-    const int count = static_cast<int>(save.declared_size / kBlockSize);
+  // the chain in save.blocks, when they agree so; otherwise *stop is the
+  // first block that does not, or none when the size alone rules it out.
+  bool FollowCutChain(CardSave& save, int* stop) {
     const int first = save.blocks[0];
-    if (count < 2 || first + count - 1 > kDirectoryFrames) return false;
+    if (save.declared_size % kBlockSize != 0) {
+      save.loss = ChainLoss::kSizeDiffers;
+      return false;
+    }
+    const int count = static_cast<int>(save.declared_size / kBlockSize);
+    if (count < 2 || first + count - 1 > kDirectoryFrames) {
+      save.loss = ChainLoss::kSizeDiffers;
+      return false;
+    }
     std::vector<int> chain = {first};
     for (int block = first + 1; block < first + count; ++block) {
       const DirectoryEntry& entry = entries_[block];
@@ -360,6 +379,10 @@ class Checker {
       const bool linked = entry.next == kNoNextBlock || (!last && entry.next == block);
       if (!entry.present || !linked ||
           !Is(entry.state, last ? BlockState::kDeletedLast : BlockState::kDeletedMiddle)) {
+        // Its chain is the first block alone, which its size does not fit;
+        // what holds the block that does not agree may tell why.
+        *stop = block;
+        save.loss = ChainLoss::kSizeDiffers;
         return false;
       }
       chain.push_back(block);
@@ -369,21 +392,72 @@ class Checker {
     return true;
   }
 
-  // A block in the chains of two deleted saves was reused by the later one,
-  // and which of them came later the card does not say: neither can be
-  // brought back whole.
+  // Which deleted save a block belongs to: only a whole chain holds its
+  // blocks, for a chain that runs into a block of another (a save put there
+  // since, and deleted too) is no longer the save it was. A block in the
+  // whole chains of two deleted saves was taken by the later of them, and
+  // which that was the card does not say (the directory holds no time): then
+  // neither can be brought back whole. Then each deleted save that cannot
+  // be brought back gets the reason: what holds the blocks it stops at.
   void MarkDeletedSavesThatShareBlocks() {
-    std::array<int, kDirectoryFrames + 1> claims{};
+    // The first blocks of the whole deleted chains that hold each block.
+    std::array<std::vector<int>, kDirectoryFrames + 1> holders;
     for (const CardSave& save : result_.saves) {
-      if (!save.deleted) continue;
-      for (int block : save.blocks) ++claims[static_cast<std::size_t>(block)];
+      if (!save.deleted || !save.complete) continue;
+      for (int block : save.blocks)
+        holders[static_cast<std::size_t>(block)].push_back(save.blocks[0]);
     }
     for (CardSave& save : result_.saves) {
       if (!save.deleted) continue;
+      if (!save.complete) {
+        ExplainLostChain(save, holders);
+        continue;
+      }
       for (int block : save.blocks) {
-        if (claims[static_cast<std::size_t>(block)] > 1) save.complete = false;
+        const std::vector<int>& held_by = holders[static_cast<std::size_t>(block)];
+        if (held_by.size() < 2) continue;
+        save.complete = false;
+        save.loss = ChainLoss::kSharedWithDeleted;
+        save.loss_block = block;
+        save.loss_other_save = held_by[0] != save.blocks[0] ? held_by[0] : held_by[1];
+        break;
       }
     }
+  }
+
+  // The reason a deleted save's chain is not whole, the real cause first:
+  // a save that took one of its blocks since, in use or deleted in its
+  // turn; else where the chain breaks off, or that its size differs.
+  void ExplainLostChain(CardSave& save,
+                        const std::array<std::vector<int>, kDirectoryFrames + 1>& holders) {
+    const int stop = stops_[static_cast<std::size_t>(save.blocks[0])];
+    std::vector<int> reached = save.blocks;
+    if (stop > 0 && stop != save.blocks.back()) reached.push_back(stop);
+    for (int block : reached) {
+      if (block == save.blocks[0]) continue;
+      const std::vector<int>& held_by = holders[static_cast<std::size_t>(block)];
+      if (!held_by.empty()) {
+        save.loss = ChainLoss::kUsedByDeleted;
+        save.loss_block = block;
+        save.loss_other_save = held_by[0];
+        return;
+      }
+    }
+    if (stop > 0 && stop != save.blocks.back() && entries_[stop].present) {
+      const std::uint8_t state = entries_[stop].state;
+      if (Is(state, BlockState::kFirst) || Is(state, BlockState::kMiddle) ||
+          Is(state, BlockState::kLast)) {
+        save.loss = ChainLoss::kUsedBySaveInUse;
+        save.loss_block = stop;
+        const int owner = owner_[static_cast<std::size_t>(stop)];
+        save.loss_other_save =
+            owner >= 0 ? result_.saves[static_cast<std::size_t>(owner)].blocks[0] : 0;
+        return;
+      }
+    }
+    if (save.loss == ChainLoss::kSizeDiffers) return;
+    save.loss = ChainLoss::kBroken;
+    save.loss_block = save.blocks.back();
   }
 
   void CheckDeclaredSize(const CardSave& save, bool chain_intact) {
@@ -432,6 +506,9 @@ class Checker {
   CardCheck result_;
   std::array<DirectoryEntry, kDirectoryFrames + 1> entries_{};  // [0] unused
   std::array<int, kDirectoryFrames + 1> owner_ = MakeOwners();  // save index, or -1
+  // For each deleted save's first block, the block at which its chain
+  // stopped short; 0 when it did not.
+  std::array<int, kDirectoryFrames + 1> stops_{};
 
   static std::array<int, kDirectoryFrames + 1> MakeOwners() {
     std::array<int, kDirectoryFrames + 1> owners;

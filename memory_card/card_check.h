@@ -73,6 +73,25 @@ struct CardWarning {
   std::vector<int> Blocks() const;
 };
 
+// Why a deleted save cannot be brought back whole: what became of the
+// blocks its chain leads through. Which of them a save holds is the
+// chain's, as the directory's links (or, for links that were cut, its size
+// and its blocks' states) give it.
+enum class ChainLoss {
+  kNone,               // nothing: it is restorable, or a save in use
+  kUsedByDeleted,      // block: one of its chain that the whole chain of a save deleted
+                       // since holds (other_save: that save's first block)
+  kUsedBySaveInUse,    // block: one its chain leads to that a save in use holds (other_save:
+                       // that save's first block; 0 when the block belongs to no save)
+  kSharedWithDeleted,  // block: one that its whole chain and the whole chain of another
+                       // deleted save (other_save) both hold: which had it last the card
+                       // does not say
+  kBroken,             // block: the last block of its chain, after which the chain breaks
+                       // off (it links to no block, or to one that is no middle or last
+                       // block of a deleted save)
+  kSizeDiffers,        // its chain, as the directory gives it, is not as long as its size
+};
+
 // One save: a first block and the chain that follows it.
 struct CardSave {
   std::vector<int> blocks;          // the first block, then the chain in order
@@ -89,11 +108,16 @@ struct CardSave {
   std::optional<TitleFrame> title_frame;
   // The chain ends where the directory says it ends (a last block, or a
   // first block that links nowhere) and is as long as the save's size says.
-  // For a deleted save, also that no other deleted save claims its blocks.
+  // For a deleted save, also that the whole chain of no other deleted save
+  // holds any of its blocks.
   bool complete = false;
   // A deleted save whose links were cut: its chain is taken from its size
   // and the states of the blocks after its first, which agree.
   bool chain_from_size = false;
+  // For a deleted save that is not complete, why: see ChainLoss.
+  ChainLoss loss = ChainLoss::kNone;
+  int loss_block = 0;
+  int loss_other_save = 0;
 
   // A deleted save whose blocks are all still there, as the directory left
   // them: it can be exported, and so brought back.

@@ -183,6 +183,37 @@ std::string NewNameText(const std::string& name) {
 
 }  // namespace
 
+std::string NotBroughtBackText(const Refusal& r) {
+  const std::string block = BlockName(r.other_block);
+  if (r.kind() == RefusalKind::kNameInUse) {
+    return "the save in use in " + block + " has the same name";
+  }
+  if (r.kind() != RefusalKind::kNotRestorable) return RefusalText(r);
+  switch (r.loss) {
+    case ChainLoss::kNone:
+      break;
+    case ChainLoss::kUsedByDeleted:
+      return block + " has been used again, by " + SaveInBlock(r.other_save) +
+             ", which has been deleted since";
+    case ChainLoss::kUsedBySaveInUse:
+      if (r.other_save == r.other_block) {
+        return block + " has been used again, by the save in use that begins there";
+      }
+      return r.other_save > 0
+                 ? block + " has been used again, by the save in use in " + BlockName(r.other_save)
+                 : block + " has been used again";
+    case ChainLoss::kSharedWithDeleted:
+      return block + " is in the chain of the deleted save in " + BlockName(r.other_save) +
+             " as well, and the card does not tell which of the two had it last";
+    case ChainLoss::kBroken:
+      return "its chain of blocks breaks off after " + block;
+    case ChainLoss::kSizeDiffers:
+      return "its size, " + CountText(r.size, "byte", "bytes") + ", is not that of the " +
+             CountText(r.count, "block", "blocks") + " of its chain";
+  }
+  return "its chain of blocks is not whole";
+}
+
 std::string RefusalText(const Refusal& r, const FaceWords& face) {
   constexpr const char* kNotSingleSave = "File is not a single save: ";
   constexpr const char* kNothingPut = "Nothing was put on the card.";
@@ -201,7 +232,21 @@ std::string RefusalText(const Refusal& r, const FaceWords& face) {
       return "Another cardferry has been changing the card for " +
              CountText(r.size, "second", "seconds") + "; nothing was written.";
     case RefusalKind::kCardChangedMeanwhile:
-      return "File changed while " + r.text + "; nothing was written.";
+      if (r.count == 0) return "File changed while " + r.text + "; nothing was written.";
+      if (r.status.ok()) {
+        return "File changed while " + r.text +
+               ", as the new card was being put in place: the card was put back as the other "
+               "program wrote it.";
+      }
+      return "File changed while " + r.text +
+             ", as the new card was being put in place, and the card as the other program wrote "
+             "it could not be put back (" +
+             ReasonText(r.status) + "); the card holds the edit.";
+    case RefusalKind::kCardOpenElsewhere:
+      return "The card is open in " + r.text +
+             ", which would go on writing to the card it opened, not to the one an edit puts in "
+             "its place, and lose what it saves; close the card there first, or give "
+             "--even-if-open. Nothing was written.";
     case RefusalKind::kWrongFormat:
       return kWrongFormatMessage;
     case RefusalKind::kAlreadyInFormat:
@@ -226,7 +271,7 @@ std::string RefusalText(const Refusal& r, const FaceWords& face) {
              " header, with no card behind it.";
     case RefusalKind::kNotRestorable:
       return "The deleted save in " + BlockName(r.block) +
-             " cannot be brought back: some of its blocks have been used again.";
+             " cannot be brought back: " + NotBroughtBackText(r) + ".";
     case RefusalKind::kChainDamaged:
       return "The chain of blocks of " + save + " is damaged, so the save is not whole.";
     case RefusalKind::kBlockBeyondCard:
@@ -249,7 +294,8 @@ std::string RefusalText(const Refusal& r, const FaceWords& face) {
                                CountText(r.count, "byte", "bytes") + " of blocks follow it.");
     case RefusalKind::kRawNameNotSaveName:
       return "A raw save takes its name on the card from its file name, and that is not 1 to 20 "
-             "characters of plain text.";
+             "characters of plain text." +
+             (face.name_raw_save.empty() ? std::string() : " " + face.name_raw_save + ".");
     case RefusalKind::kRawNotWholeBlocks:
       return "File is not whole blocks of 8192 bytes (it is " + CountText(r.size, "byte", "bytes") +
              "), and its title frame gives no number of blocks from 1 to 15 to take it as.";
@@ -260,6 +306,9 @@ std::string RefusalText(const Refusal& r, const FaceWords& face) {
              ") its title frame gives, and not whole blocks.";
     case RefusalKind::kSaveNotWholeBlocks:
       return "The save is not whole blocks of 8192 bytes, so no file can hold it.";
+    case RefusalKind::kNameOfNamedSave:
+      return "File is a ." + r.text +
+             " file, which carries the save's name itself; a name is given only to a raw save.";
     case RefusalKind::kIsCard:
       return "File is a memory card, not a single save.";
     case RefusalKind::kDamagedCard:

@@ -30,11 +30,20 @@ struct FaceWords {
   // "give --keep-both to keep both or --replace to keep the later one".
   // Empty unless given, for a face that gathers no saves from many files.
   std::string keep_both = {};
+  // How to give a raw save a name of its own, as a sentence: "Give --name
+  // NAME to name it". Empty unless given.
+  std::string name_raw_save = {};
 };
 
 // One or two sentences for a person, ending in a full stop, with the
 // face's clauses where a refusal says what could be asked for instead.
 std::string RefusalText(const Refusal& refusal, const FaceWords& face = {});
+
+// Why restore would not bring a save back, as a clause after "it cannot be
+// brought back: ", without a full stop: for what RestoreSave refuses a
+// deleted save with (kNotRestorable, kNameInUse); any other refusal's own
+// sentence.
+std::string NotBroughtBackText(const Refusal& refusal);
 
 // A short stable name of the problem for scripts: "bad-checksum", "link-loop".
 const char* ProblemKey(CardProblem problem);

@@ -24,7 +24,10 @@ enum class RefusalKind {
   kWriteFailed,  // status: the file could not be written
   kEmptyFile,    // the file holds no bytes
   kCardLocked,   // size: the seconds waited for another cardferry that is changing the card
-  kCardChangedMeanwhile,  // text: what was being done; another program wrote the card meanwhile
+  kCardChangedMeanwhile,  // text: what was being done; another program wrote the card meanwhile;
+                          // count 1: it wrote the replaced card as the new one was put in place,
+                          // and that card was put back (status: why it could not be, if not)
+  kCardOpenElsewhere,     // text: the programs that hold the card open, with their processes
   // Card files and their containers.
   kWrongFormat,             // the bytes are no card file of a known container
   kAlreadyInFormat,         // text: the format's name; a conversion would change nothing
@@ -36,7 +39,9 @@ enum class RefusalKind {
   kSignatureFailed,         // text: what was to be signed, "PSP / PS Vita card"; the
                             // platform's cryptography could not make the signature
   // A save taken off a card (block: its first block).
-  kNotRestorable,    // a deleted save whose blocks have been used again
+  kNotRestorable,    // a deleted save that cannot be brought back whole: loss says why,
+                     // other_block the block and other_save the save it names; for
+                     // kSizeDiffers count the blocks of its chain, size its size in bytes
   kChainDamaged,     // the save's chain of blocks is damaged
   kBlockBeyondCard,  // other_block: a block of it beyond the end of the card
   kNoTitleFrame,     // its first block does not begin with "SC"
@@ -50,6 +55,8 @@ enum class RefusalKind {
   kRawLongerThanTitle,   // size: the file's length; count: the blocks its title frame gives
   kSaveNotWholeBlocks,   // a save to be written is not whole blocks
   kIsCard,               // the file is a whole card
+  kNameOfNamedSave,      // text: the layout's short name; a name was given for a save that
+                         // carries its own
   // A save put on a card.
   kDamagedCard,  // warning: the check's finding about the card's structure
   kSameName,     // text: the save's name; block: the first block of the one on the card
@@ -104,6 +111,8 @@ class [[nodiscard]] Refusal {
   std::vector<int> blocks;
   std::optional<CardWarning> warning;
   std::string other;  // another file, or a save in one, that the sentence names
+  ChainLoss loss = ChainLoss::kNone;
+  int other_save = 0;
 
  private:
   static Refusal WithStatus(RefusalKind kind, Status s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "memory_card/directory_frame.h"
 
@@ -100,12 +101,51 @@ Refusal DeleteSave(CardImage* card, int first_block) {
   return Refusal();
 }
 
+Refusal DeleteSave(CardImage* card, int first_block, Refusal* restore) {
+  const CardImage before = *card;
+  if (Refusal refusal = DeleteSave(card, first_block); !refusal.ok()) return refusal;
+  CardImage again = *card;
+  *restore = RestoreSave(&again, first_block);
+  if (restore->ok() && !(again == before)) {
+    // Not reached for a save that was whole and in use: its states turn
+    // back and nothing else changes. Promised only when it would be so.
+    *restore = About(RefusalKind::kNotRestorable, first_block);
+  }
+  return Refusal();
+}
+
+Refusal NotRestorable(const CardSave& save) {
+  Refusal refusal = About(RefusalKind::kNotRestorable, save.blocks[0]);
+  refusal.loss = save.loss;
+  refusal.other_block = save.loss_block;
+  refusal.other_save = save.loss_other_save;
+  refusal.count = save.blocks.size();
+  refusal.size = save.declared_size;
+  return refusal;
+}
+
+namespace {
+
+// Gives the blocks of a chain their links as the console lays them: each
+// to the next, the last to none; every frame sealed again.
+void LinkInOrder(CardImage* card, const std::vector<int>& chain) {
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::uint8_t* frame = DirectoryFrameOf(card, chain[i]);
+    const std::uint16_t next =
+        i + 1 < chain.size() ? static_cast<std::uint16_t>(chain[i + 1] - 1) : kNoNextBlock;
+    WriteLe16(frame + kNextOffset, next);
+    SealFrame(frame);
+  }
+}
+
+}  // namespace
+
 Refusal RestoreSave(CardImage* card, int first_block) {
   const CardCheck check = CheckCard(*card, CheckDepth::kStructure);
   const CardSave* save = nullptr;
   if (Refusal refusal = FindForEdit(check, first_block, &save); !refusal.ok()) return refusal;
   if (!save->deleted) return About(RefusalKind::kNotDeleted, first_block);
-  if (!save->Restorable()) return About(RefusalKind::kNotRestorable, first_block);
+  if (!save->Restorable()) return NotRestorable(*save);
   // A card holds one save of a name: the name as stored, byte for byte.
   const std::string name = DirectoryName(DirectoryFrameOf(*card, first_block));
   for (const CardSave& other : check.saves) {
@@ -116,7 +156,20 @@ Refusal RestoreSave(CardImage* card, int first_block) {
       return refusal;
     }
   }
-  for (int block : save->blocks) MarkBlockInUse(card, block);
+  CardImage restored = *card;
+  for (int block : save->blocks) MarkBlockInUse(&restored, block);
+  if (save->chain_from_size) LinkInOrder(&restored, save->blocks);
+  // The card as it would be: its structure sound, and the save on it in
+  // use and whole, with the same blocks. Anything else, and it stays as it
+  // was.
+  const CardCheck after = CheckCard(restored, CheckDepth::kStructure);
+  const auto back = std::find_if(after.saves.begin(), after.saves.end(),
+                                 [&](const CardSave& s) { return s.blocks[0] == first_block; });
+  if (StructuralProblem(after) || back == after.saves.end() || back->deleted || !back->complete ||
+      back->blocks != save->blocks) {
+    return About(RefusalKind::kNotRestorable, first_block);
+  }
+  *card = std::move(restored);
   return Refusal();
 }
 

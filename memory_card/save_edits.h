@@ -37,13 +37,30 @@ void MarkBlockInUse(CardImage* card, int block);
 // there (kNoSaveInBlock), a save deleted already (kAlreadyDeleted).
 Refusal DeleteSave(CardImage* card, int first_block);
 
+// The same, and in *restore what RestoreSave would then answer for the
+// save: no refusal only when it would give back the card as it was before,
+// byte for byte, so that a promise to bring the save back is one that
+// restore keeps. A card on which an older deleted save's whole chain holds
+// one of the save's blocks too, say, gets RestoreSave's refusal, which
+// names that save.
+Refusal DeleteSave(CardImage* card, int first_block, Refusal* restore);
+
 // Brings back the deleted save that begins in first_block: every block of
-// its chain is marked in use again. Refused, and the card not changed at
-// all: a card whose structure is damaged (kDamagedCardNotChanged), no save
-// beginning there (kNoSaveInBlock), a save in use (kNotDeleted), one whose
-// blocks have been used again or whose chain is not whole
-// (kNotRestorable), one whose name a save in use has (kNameInUse).
+// its chain is marked in use again. A save whose links were cut when it was
+// deleted (its chain taken from its size) gets its links back as the
+// console lays them, each block to the next and the last to none, so that
+// the card holds it whole; the result is checked once more, and the card is
+// only changed when the save is then whole and in use and the card's
+// structure sound. Refused, and the card not changed at all: a card whose
+// structure is damaged (kDamagedCardNotChanged), no save beginning there
+// (kNoSaveInBlock), a save in use (kNotDeleted), one whose chain is not
+// whole (kNotRestorable, with why), one whose name a save in use has
+// (kNameInUse).
 Refusal RestoreSave(CardImage* card, int first_block);
+
+// The refusal of a deleted save that cannot be brought back whole, with why
+// (CardSave::loss and what it names).
+Refusal NotRestorable(const CardSave& save);
 
 }  // namespace card_ferry
 

@@ -39,9 +39,7 @@ Refusal RenameSave(CardImage* card, int first_block, const std::string& name,
   const CardCheck check = CheckCard(*card, CheckDepth::kStructure);
   const CardSave* save = nullptr;
   if (Refusal refusal = FindSaveToEdit(check, first_block, &save); !refusal.ok()) return refusal;
-  if (save->deleted && !save->Restorable()) {
-    return AboutSave(RefusalKind::kNotRestorable, first_block);
-  }
+  if (save->deleted && !save->Restorable()) return NotRestorable(*save);
   if (!save->complete) return AboutSave(RefusalKind::kChainDamaged, first_block);
   std::uint8_t* frame = DirectoryFrameOf(card, first_block);
   if (DirectoryName(frame) == name) return AboutSave(RefusalKind::kAlreadyNamed, first_block, name);

@@ -59,7 +59,7 @@ std::vector<int> FreeBlocks(const CardImage& card, const CardCheck& check) {
 Refusal TakeSave(const CardImage& card, const CardSave& save, SingleSave* taken) {
   const int first = save.blocks[0];
   if (!save.complete) {
-    return About(save.deleted ? RefusalKind::kNotRestorable : RefusalKind::kChainDamaged, first);
+    return save.deleted ? NotRestorable(save) : About(RefusalKind::kChainDamaged, first);
   }
   for (int block : save.blocks) {
     if (BlockOffset(block + 1) > card.size()) {

@@ -40,6 +40,16 @@ Status FileSystem::LockForEdit(const std::string& /*path*/, std::unique_ptr<File
 }
 
 Status FileSystem::CreateFolder(const std::string& /*path*/) { return Status(FileError::kOther); }
+Status FileSystem::FindOpeners(const std::string& /*path*/, std::vector<FileOpener>* openers) {
+  openers->clear();
+  return Status();
+}
+
+Status FileSystem::WatchForChanges(const std::string& /*path*/,
+                                   std::unique_ptr<ChangeWatch>* watch) {
+  watch->reset();
+  return Status();
+}
 
 Status LockForEditWaiting(FileSystem& fs, const std::string& path, const LockWait& wait,
                           std::unique_ptr<FileLock>* lock) {
@@ -78,7 +88,8 @@ Status ConfirmUnchanged(FileSystem& fs, const std::string& path, const FileId& r
 }
 
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
-                       IfExists if_exists, const EntryInfo* inspected) {
+                       IfExists if_exists, const EntryInfo* inspected,
+                       const BeforePublish& before_publish) {
   EntryInfo target;
   if (inspected) {
     target = *inspected;
@@ -103,7 +114,7 @@ Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& byt
   if (status.ok()) status = file->Flush();
   const Status closed = file->Close();  // closed even after a failed write
   if (status.ok()) status = closed;
-  if (status.ok()) status = file->Publish(if_exists);
+  if (status.ok()) status = file->PublishAfter(if_exists, before_publish);
   if (!status.ok()) {
     // The first failure is the one to report. Should the removal fail too,
     // the leftover has the platform's temporary name, which a write into

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/status.h"
@@ -62,6 +63,10 @@ enum class IfExists {
   kFail,     // leave the name as it is and fail with FileError::kExists
 };
 
+// A last look right before a new file is put in place: success lets the
+// publish go on; a failure ends it with that Status, the target untouched.
+using BeforePublish = std::function<Status()>;
+
 // A new file being written beside its target. It has no name yet, or one of
 // the platform's temporary names, until Publish puts it at the target.
 class WritableFile {
@@ -79,6 +84,17 @@ class WritableFile {
   // Puts the closed file at its target's name in one step, and makes that
   // step durable. On failure the target's name is as it was.
   virtual Status Publish(IfExists if_exists) = 0;
+  // Publish, with before called right before the step that puts the file in
+  // place: a platform that tries that step more than once (Windows, while
+  // another program briefly holds a file) calls it before each try, so that
+  // nothing the look would have seen can come between it and the step.
+  // This default looks once, then publishes.
+  virtual Status PublishAfter(IfExists if_exists, const BeforePublish& before) {
+    if (before) {
+      if (Status status = before(); !status.ok()) return status;
+    }
+    return Publish(if_exists);
+  }
   // Removes the unpublished file.
   virtual Status Discard() = 0;
 };
@@ -97,6 +113,44 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   // The file that was at the path when the lock was taken.
   virtual FileId file() const = 0;
+  // Lets go, right before the locked file is replaced, of what would keep
+  // this process from replacing it: on Windows under Wine, the handle of the
+  // file that holds the part of the lock that Linux programs see (Wine does
+  // not replace a file that any handle holds open). The lock between this
+  // program's own runs stays until the owner goes. Nothing elsewhere.
+  virtual void BeforeReplace() {}
+};
+
+// The byte of a card file that the edit lock locks as a record lock, far
+// beyond any card's end, so that the Linux build (an open file description's
+// lock, fcntl(F_OFD_SETLK)) and the Windows build under Wine (LockFileEx,
+// which Wine keeps as a record lock of the Linux file) keep each other out
+// of one card.
+inline constexpr std::uint64_t kEditLockByte = std::uint64_t{1} << 62;
+
+// Another process that holds a file open, as FileSystem::FindOpeners tells it.
+struct FileOpener {
+  std::string program;  // its name, as the system shows it ("duckstation-qt")
+  long process_id = 0;
+};
+
+// A watch on one file from the moment it is set: whether anything wrote the
+// file since, whatever name the file has by then (also none, once a new file
+// has been put in its place).
+class ChangeWatch {
+ public:
+  ChangeWatch() = default;
+  virtual ~ChangeWatch() = default;
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+  // True when the file's bytes or length were written since the watch was
+  // set, or since the last call that said so.
+  virtual bool Written() = 0;
+  // Waits until nothing has written the file for quiet_ms, or at most
+  // give_up_ms; true when it came to rest.
+  virtual bool WaitUntilQuiet(std::uint32_t quiet_ms, std::uint32_t give_up_ms) = 0;
+  // Reads the watched file as it is now, up to max_bytes.
+  virtual Status ReadNow(std::size_t max_bytes, Bytes* bytes) = 0;
 };
 
 class FileSystem {
@@ -149,6 +203,17 @@ class FileSystem {
   // in does not exist. This default refuses (kOther), so that a file system
   // that cannot make folders says so.
   virtual Status CreateFolder(const std::string& path);
+  // The processes that hold the existing file at path open, other than this
+  // one and other cardferry runs (which take the edit lock before they
+  // read, and a waiting one opens the file for a moment): on Linux from
+  // /proc, as far as this user may look there (every process for root);
+  // none elsewhere, and none in this default.
+  virtual Status FindOpeners(const std::string& path, std::vector<FileOpener>* openers);
+
+  // Sets a watch on the existing file at path (through a symbolic link, on
+  // the file it leads to). *watch stays null where the platform has none:
+  // Linux watches with inotify; this default does not.
+  virtual Status WatchForChanges(const std::string& path, std::unique_ptr<ChangeWatch>* watch);
 };
 
 // Makes the system file system's LockForEdit work, for programs that edit
@@ -177,9 +242,13 @@ void RemoveTemporaryOnInterrupt();
 // path is untouched, and the Status says why.
 // A caller that has just inspected path itself gives what Inspect said of
 // it as inspected, and it is not asked again.
+// before_publish, when given, is called right before the new file is put
+// in place (WritableFile::PublishAfter); its failure ends the write with
+// that Status, nothing left behind.
 Status WriteFileSafely(FileSystem& fs, const std::string& path, const Bytes& bytes,
                        IfExists if_exists = IfExists::kReplace,
-                       const EntryInfo* inspected = nullptr);
+                       const EntryInfo* inspected = nullptr,
+                       const BeforePublish& before_publish = {});
 
 // How long LockForEditWaiting waits for another holder to finish.
 struct LockWait {

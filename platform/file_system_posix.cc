@@ -13,6 +13,10 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <poll.h>
+#include <sys/inotify.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -211,8 +215,13 @@ class PosixWritableFile final : public WritableFile {
     return fd_.reset() ? Status() : LastErrno();
   }
 
-  Status Publish(IfExists if_exists) override {
-    Status status = temp_name_.empty() ? PublishAnonymous(if_exists) : PublishNamed(if_exists);
+  Status Publish(IfExists if_exists) override { return PublishAfter(if_exists, {}); }
+
+  // The look comes as close to the rename as it can: a file without a name
+  // gets its temporary one first.
+  Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
+    Status status =
+        temp_name_.empty() ? PublishAnonymous(if_exists, before) : PublishNamed(if_exists, before);
     if (!status.ok()) return status;
     done_ = true;
     ClearPending();
@@ -236,7 +245,10 @@ class PosixWritableFile final : public WritableFile {
   }
 
  private:
-  Status PublishNamed(IfExists if_exists) {
+  Status PublishNamed(IfExists if_exists, const BeforePublish& before) {
+    if (before) {
+      if (Status status = before(); !status.ok()) return status;
+    }
     const char* from = temp_name_.c_str();
     const char* to = target_name_.c_str();
     if (if_exists == IfExists::kReplace) {
@@ -256,9 +268,12 @@ class PosixWritableFile final : public WritableFile {
     return Status();
   }
 
-  Status PublishAnonymous(IfExists if_exists) {
+  Status PublishAnonymous(IfExists if_exists, const BeforePublish& before) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     if (if_exists == IfExists::kFail) {
+      if (before) {
+        if (Status status = before(); !status.ok()) return status;
+      }
       // Linking fails when the name is taken: the file is never seen under
       // any other name.
       return ::linkat(AT_FDCWD, self.c_str(), folder_.get(), target_name_.c_str(),
@@ -273,7 +288,7 @@ class PosixWritableFile final : public WritableFile {
       SetPending(folder_.get(), name);
       if (::linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_name_ = std::move(name);
-        return PublishNamed(if_exists);
+        return PublishNamed(if_exists, before);
       }
       ClearPending();
       if (errno != EEXIST) return LastErrno();
@@ -310,15 +325,61 @@ Status KeepAttributes(int fd, const struct stat& old) {
 // the file in it, such as the one that ends a read of the card; flock()
 // belongs to the open file, and stays until this descriptor closes. The
 // descriptor is not inherited by programs started meanwhile (O_CLOEXEC).
+//
+// On Linux the lock also holds kEditLockByte of the file as an open file
+// description's record lock (F_OFD_SETLK, which belongs to the open file
+// as flock() does): Wine keeps a Windows program's LockFileEx as a record
+// lock of the Linux file, so that the Windows build of cardferry under Wine,
+// which locks that byte too, and this one keep each other out. A write lock
+// needs a descriptor open for writing; where the file may not be opened so
+// (read-only to this user), the record lock is left out, and such a file
+// cannot be replaced as a card by this user anyway unless its folder allows.
 class PosixFileLock final : public FileLock {
  public:
-  PosixFileLock(UniqueFd fd, FileId id) : fd_(std::move(fd)), id_(id) {}
+  PosixFileLock(UniqueFd fd, UniqueFd record_fd, FileId id)
+      : fd_(std::move(fd)), record_fd_(std::move(record_fd)), id_(id) {}
   FileId file() const override { return id_; }
 
  private:
-  UniqueFd fd_;  // closing it releases the lock
+  UniqueFd fd_;         // closing it releases the lock
+  UniqueFd record_fd_;  // closing it releases the record lock, when there is one
   FileId id_;
 };
+
+// Takes the record lock of kEditLockByte on the locked file (opened again,
+// for writing, through /proc so that it is the very same file). kLocked
+// when another holds it; success with no descriptor where the file cannot
+// be opened for writing, or the system has no such locks.
+Status TakeRecordLock(int locked_fd, const struct stat& locked, UniqueFd* record_fd) {
+#if defined(__linux__) && defined(F_OFD_SETLK)
+  const std::string self = "/proc/self/fd/" + std::to_string(locked_fd);
+  UniqueFd fd(::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return Status();  // read-only to this user, or no /proc
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || st.st_dev != locked.st_dev || st.st_ino != locked.st_ino) {
+    return Status();
+  }
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(kEditLockByte);
+  range.l_len = 1;
+  int result;
+  do {
+    result = ::fcntl(fd.get(), F_OFD_SETLK, &range);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    if (errno == EAGAIN || errno == EACCES) return Status(FileError::kLocked, errno);
+    return Status();  // a file system without record locks: flock() alone
+  }
+  *record_fd = std::move(fd);
+#else
+  (void)locked_fd;
+  (void)locked;
+  (void)record_fd;
+#endif
+  return Status();
+}
 
 // A regular file opened for reading, or why not; looked at before it is
 // opened, because opening a device or a pipe can block or have effects.
@@ -362,6 +423,118 @@ Status OpenFolderOf(const std::string& path, UniqueFd* folder, std::string* name
   *name = std::move(last);
   return Status();
 }
+
+#ifdef __linux__
+
+// The name a process goes by, as ps shows it (/proc/PID/comm); empty when
+// it cannot be read.
+std::string ProcessName(const std::string& pid) {
+  std::string name;
+  if (FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "re")) {
+    char buffer[64] = {};
+    if (std::fgets(buffer, sizeof buffer, comm) != nullptr) name = buffer;
+    std::fclose(comm);
+  }
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
+// cardferry itself, the Windows build under Wine, and Wine's server, which
+// holds the files of every Windows program under Wine open for them (each
+// program holds them too, and is found by its own name).
+bool IsCardFerryOrWine(const std::string& name) {
+  return name == "cardferry" || name == "cardferry.exe" || name.rfind("wineserver", 0) == 0;
+}
+
+// Whether any descriptor of the process whose /proc folder is pid_folder
+// is of the file (device and inode).
+bool HoldsOpen(int proc_fd, const std::string& pid, const struct stat& file) {
+  const std::string fds = pid + "/fd";
+  const int fd_folder = ::openat(proc_fd, fds.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_folder < 0) return false;  // gone, or another user's
+  DIR* listing = ::fdopendir(fd_folder);
+  if (listing == nullptr) {
+    ::close(fd_folder);
+    return false;
+  }
+  bool holds = false;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;
+    // stat() follows the link to the open file without opening it, so a
+    // pipe or a device is never touched.
+    struct stat st;
+    if (::fstatat(fd_folder, entry->d_name, &st, 0) == 0 && st.st_dev == file.st_dev &&
+        st.st_ino == file.st_ino) {
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return holds;
+}
+
+// A watch with inotify on one file, and a descriptor of it, so that the
+// file can be read as it is even once another has taken its name.
+class InotifyWatch final : public ChangeWatch {
+ public:
+  InotifyWatch(UniqueFd inotify, UniqueFd file)
+      : inotify_(std::move(inotify)), file_(std::move(file)) {}
+
+  bool Written() override {
+    Drain();
+    return std::exchange(written_, false);
+  }
+
+  bool WaitUntilQuiet(std::uint32_t quiet_ms, std::uint32_t give_up_ms) override {
+    const std::uint64_t start = MonotonicMilliseconds();
+    for (;;) {
+      struct pollfd ready = {inotify_.get(), POLLIN, 0};
+      const int result = ::poll(&ready, 1, static_cast<int>(quiet_ms));
+      if (result == 0) return true;
+      if (result < 0 && errno != EINTR) return false;
+      Drain();
+      if (MonotonicMilliseconds() - start >= give_up_ms) return false;
+    }
+  }
+
+  Status ReadNow(std::size_t max_bytes, Bytes* bytes) override {
+    struct stat st;
+    if (::fstat(file_.get(), &st) != 0) return LastErrno();
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t offset = 0;
+    auto read_some = [this, &offset](std::uint8_t* buffer, std::size_t count, std::size_t* got) {
+      ssize_t read;
+      do {
+        read = ::pread(file_.get(), buffer, count, static_cast<off_t>(offset));
+      } while (read < 0 && errno == EINTR);
+      if (read < 0) return LastErrno();
+      *got = static_cast<std::size_t>(read);
+      offset += *got;
+      return Status();
+    };
+    return ReadExactly(length < max_bytes ? length : max_bytes, 0, read_some, bytes);
+  }
+
+ private:
+  void Drain() {
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(inotify_.get(), buffer, sizeof buffer);
+      if (n <= 0) return;  // nothing more (EAGAIN), or the watch is gone
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if (event->mask & IN_MODIFY) written_ = true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+    }
+  }
+
+  UniqueFd inotify_;
+  UniqueFd file_;
+  bool written_ = false;
+};
+
+#endif  // __linux__
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -418,12 +591,59 @@ class PosixFileSystem final : public FileSystem {
       struct stat now;
       if (::stat(path.c_str(), &now) != 0) return LastErrno();
       if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
-        *lock = std::make_unique<PosixFileLock>(std::move(fd), IdOf(locked));
+        UniqueFd record_fd;
+        if (Status status = TakeRecordLock(fd.get(), locked, &record_fd); !status.ok()) {
+          return status;  // the flock() goes with fd
+        }
+        *lock = std::make_unique<PosixFileLock>(std::move(fd), std::move(record_fd), IdOf(locked));
         return Status();
       }
     }
     return Status(FileError::kLocked);  // replaced again and again: someone is busy with it
   }
+
+#ifdef __linux__
+  Status FindOpeners(const std::string& path, std::vector<FileOpener>* openers) override {
+    openers->clear();
+    struct stat file;
+    if (::stat(path.c_str(), &file) != 0) return LastErrno();
+    UniqueFd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.get() < 0) return Status();  // no /proc: nothing can be told
+    const int listing_fd = ::dup(proc.get());
+    DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+    if (listing == nullptr) {
+      if (listing_fd >= 0) ::close(listing_fd);
+      return Status();
+    }
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string pid = entry->d_name;
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+        continue;
+      }
+      if (!HoldsOpen(proc.get(), pid, file)) continue;
+      const std::string name = ProcessName(pid);
+      if (IsCardFerryOrWine(name)) continue;
+      openers->push_back({name, std::stol(pid)});
+    }
+    ::closedir(listing);
+    return Status();
+  }
+
+  Status WatchForChanges(const std::string& path, std::unique_ptr<ChangeWatch>* watch) override {
+    watch->reset();
+    UniqueFd fd;
+    struct stat st;
+    if (Status status = OpenRegularFile(path, &fd, &st); !status.ok()) return status;
+    UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (inotify.get() < 0) return Status();  // no inotify here (or none left): no watch
+    // The watch is set through the descriptor, on the very file it opened.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::inotify_add_watch(inotify.get(), self.c_str(), IN_MODIFY) < 0) return Status();
+    *watch = std::make_unique<InotifyWatch>(std::move(inotify), std::move(fd));
+    return Status();
+  }
+#endif
 
   Status Inspect(const std::string& path, EntryInfo* info) override {
     *info = EntryInfo();

@@ -177,16 +177,18 @@ BOOL WINAPI RemovePendingAndEnd(DWORD event) {
   return FALSE;  // the next handler, in the end the system's, ends the process
 }
 
-// Whether another program holds the file open without letting it be
-// deleted, which is what a replace needs of it. A replace of such a file
-// fails as access denied (under Wine also when the other program shares
-// everything), like one that the folder's permissions refuse; asking for
-// the right to delete it alone tells the two apart.
-bool HeldWithoutSharing(const std::string& path) {
+// Whether another program holds the file open, which is what a replace
+// that failed as access denied may mean: Windows refuses to replace a file
+// held without the sharing of deletion, and Wine one held open at all,
+// however it is shared; the folder's permissions may also refuse it. Asking
+// for the right to delete the file alone tells them apart: a sharing
+// violation is another program, and so is that right granted after all,
+// for then nothing but an open handle can have stood in the way.
+bool HeldOpen(const std::string& path) {
   UniqueFileHandle probe(CreateFileA(path.c_str(), DELETE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+  return probe || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool IsTransientPublishError(DWORD error) {
@@ -223,7 +225,11 @@ class Win32WritableFile final : public WritableFile {
   Status Flush() override { return FlushFileBuffers(file_.get()) ? Status() : LastError(); }
   Status Close() override { return file_.reset() ? Status() : LastError(); }
 
-  Status Publish(IfExists if_exists) override {
+  Status Publish(IfExists if_exists) override { return PublishAfter(if_exists, {}); }
+
+  // The look comes before each try: a program that held the target for a
+  // moment may have written it meanwhile.
+  Status PublishAfter(IfExists if_exists, const BeforePublish& before) override {
     // No MOVEFILE_COPY_ALLOWED: across volumes that would turn into a copy
     // and a delete, which is not one step. The temp file is in the target's
     // folder, so the move is a rename. Without MOVEFILE_REPLACE_EXISTING it
@@ -231,10 +237,13 @@ class Win32WritableFile final : public WritableFile {
     const DWORD flags =
         MOVEFILE_WRITE_THROUGH | (if_exists == IfExists::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
     for (int attempt = 0;; ++attempt) {
+      if (before) {
+        if (Status status = before(); !status.ok()) return status;
+      }
       if (MoveFileExW(temp_path_.data(), Widen(target_path_).data(), flags)) break;
       const DWORD error = GetLastError();
       if (attempt == 4 || !IsTransientPublishError(error)) {
-        if (error == ERROR_ACCESS_DENIED && HeldWithoutSharing(target_path_)) {
+        if (error == ERROR_ACCESS_DENIED && HeldOpen(target_path_)) {
           return Status(FileError::kInUse, static_cast<long>(error));
         }
         return Win32Status(error);
@@ -259,6 +268,19 @@ class Win32WritableFile final : public WritableFile {
   std::string target_path_;
   bool done_ = false;
 };
+
+// Whether the name that Win32 finds no file at is taken all the same: Wine
+// shows a Unix symbolic link to nothing as no entry at all (and its rename
+// would replace it), but making a new file of that name fails as the name
+// exists. The file made when the name is free goes again when its handle is
+// closed. Under Wine only: elsewhere no entry is hidden so.
+bool IsHiddenUnixLink(const std::string& path) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) return false;
+  UniqueFileHandle probe(
+      CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return !probe && GetLastError() == ERROR_FILE_EXISTS;
+}
 
 // What an opened name is by its file type: NUL, CON and COM1 open as
 // devices, and under Wine a Unix FIFO as a pipe. A disk file is given as a
@@ -303,14 +325,35 @@ std::string PathToWrite(HANDLE file, const std::string& path) {
   return result;
 }
 
+}  // namespace
+
+// Set by EnableEditLocks (edit_lock_win32.cc).
+EditLockFunction edit_lock = nullptr;
+EditLockHeldFunction edit_lock_held_elsewhere = nullptr;
+
+namespace {
+
 // A disk file opened for reading, or why not. Readers may share; writers
-// may not, so the file cannot change while it is read.
+// may not, so the file cannot change while it is read. A file that another
+// program holds for a moment (under Wine, another cardferry putting its new
+// card in place holds it while it renames it) is tried again for a second;
+// then a file that another cardferry holds the edit lock of is said to be
+// that.
 Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
   if (path.empty()) return Status(FileError::kNotFound);
-  UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  UniqueFileHandle file;
+  for (int attempt = 0;; ++attempt) {
+    file.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 50) break;
+    Sleep(20);
+  }
   if (!file) {
     const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION && edit_lock_held_elsewhere &&
+        edit_lock_held_elsewhere(path)) {
+      return Status(FileError::kLocked, static_cast<long>(error));
+    }
     // A folder cannot be opened this way, and says so as access denied.
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -326,13 +369,6 @@ Status OpenDiskFile(const std::string& path, UniqueFileHandle* opened) {
   *opened = std::move(file);
   return Status();
 }
-
-}  // namespace
-
-// Set by EnableEditLocks (edit_lock_win32.cc).
-EditLockFunction edit_lock = nullptr;
-
-namespace {
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -412,8 +448,9 @@ class Win32FileSystem final : public FileSystem {
         case ERROR_PATH_NOT_FOUND: {
           // A symbolic link whose file is missing still has attributes.
           const DWORD attributes = GetFileAttributesA(path.c_str());
-          if (attributes != INVALID_FILE_ATTRIBUTES &&
-              (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          if ((attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+              (error == ERROR_FILE_NOT_FOUND && IsHiddenUnixLink(path))) {
             info->kind = EntryKind::kDanglingLink;
           }
           return Status();

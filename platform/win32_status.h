@@ -21,6 +21,12 @@ using EditLockFunction = Status (*)(FileSystem& fs, const std::string& path,
                                     std::unique_ptr<FileLock>* lock);
 extern EditLockFunction edit_lock;
 
+// Whether another process holds the edit lock of the file at path, once
+// EnableEditLocks has set it: for a reader that finds the file held, to
+// say that it is another cardferry.
+using EditLockHeldFunction = bool (*)(const std::string& path);
+extern EditLockHeldFunction edit_lock_held_elsewhere;
+
 }  // namespace card_ferry
 
 #endif  // PLATFORM_WIN32_STATUS_H_

@@ -147,6 +147,24 @@ CardImage WithSaveNamed(CardImage card, int first_block, const std::string& name
   return card;
 }
 
+CardImage WithLinksCut(CardImage card, const std::vector<int>& blocks) {
+  for (int block : blocks) {
+    PutLe16(FrameBytes(card, block) + kNext, 0xFFFF);
+    SealFrame(card, block);
+  }
+  return card;
+}
+
+std::vector<EditCard> EditCards() {
+  CardImage cut = CardWithSaves();
+  AddSave(cut, {{8, 9, 10}, "BASLUS-00003CUT", true});
+  CardImage reused = WithSaveDeleted(CardWithSaves(), {6, 5});
+  AddSave(reused, {{8, 5, 9}, "BASLUS-00031NEW"});
+  CardImage in_two = WithSaveDeleted(CardWithSaves(), {6, 5});
+  AddSave(in_two, {{8, 9, 10, 11, 12, 13, 14, 15, 5}, "BASLUS-00031FILL"});
+  return {{"LinksCut", WithLinksCut(cut, {8, 9})}, {"BlockReused", reused}, {"BlockInTwo", in_two}};
+}
+
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks) {
   CardImage bytes;
   for (int block : blocks) {

@@ -56,6 +56,9 @@ CardImage WithSaveDeleted(CardImage card, const std::vector<int>& chain, bool de
 // first_block set to name, padded with 00h, and that frame sealed again;
 // every other byte as it was.
 CardImage WithSaveNamed(CardImage card, int first_block, const std::string& name);
+// The card with the links of these blocks' directory frames cut (next
+// block FFFFh), as some programs delete a save, each frame sealed again.
+CardImage WithLinksCut(CardImage card, const std::vector<int>& blocks);
 
 // The bytes of data blocks, one after the other (block N at N * 8192).
 CardImage BlockBytes(const CardImage& card, const std::vector<int>& blocks);
@@ -89,6 +92,20 @@ CardImage CardWithABadChecksum();
 // since by a save put on the card in blocks 8, 5 ("BASLUS-00031FILL"): the
 // deleted save cannot be brought back.
 CardImage CardWithALostSave();
+// Cards made from CardWithSaves on which a delete or a restore has to
+// decide what a deleted save's chain is:
+//   LinksCut       blocks 8, 9, 10 BASLUS-00003CUT, deleted, its links cut
+//   BlockReused    the save in blocks 6, 5 deleted, and blocks 8, 5, 9 taken
+//                  since by BASLUS-00031NEW, in use: deleting it leaves the
+//                  old save's chain running into its blocks
+//   BlockInTwo     the save in blocks 6, 5 deleted, and blocks 8-15, 5 taken
+//                  since by BASLUS-00031FILL, in use: deleting it leaves two
+//                  whole deleted chains that both end in block 5
+struct EditCard {
+  std::string name;
+  CardImage bytes;
+};
+std::vector<EditCard> EditCards();
 
 // One kind of damage, made from CardWithSaves, and what a check must say
 // about it: every warning as (problem, block or frame; -1 for the file).

@@ -283,5 +283,69 @@ TEST_P(CardFerryEditCrashTest, AtEveryStepTheCardIsOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(Edits, CardFerryEditCrashTest, ::testing::ValuesIn(EditCases()),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A file far longer than any card file, which begins with a card (or with
+// a save): every command that reads a card or a save reads no more of it
+// than a card file can hold, and a byte more, and then refuses it, or, when
+// it only takes a save off it, takes the save from what it read.
+TEST(CardFerryHugeFileTest, IsReadNoFurtherThanACardFileReaches) {
+  // The largest card file: a DexDrive header of 3904 bytes and a card.
+  constexpr std::size_t kReadAtMost = 3904 + 131072 + 1;
+  constexpr std::size_t kHuge = std::size_t{4} << 20;
+  CardImage huge_card = testing::CardWithSaves();
+  huge_card.resize(kHuge, 0);
+  CardImage huge_save = testing::BlockBytes(testing::CardWithSaves(), {4});
+  huge_save.resize(kHuge, 0);
+  const CardImage save = testing::BlockBytes(testing::CardWithSaves(), {4});
+  const std::string damaged =
+      "The card was not changed, as it is damaged: The card is 4194304 bytes, 4063232 more "
+      "than a whole card of 131072 bytes; the bytes after the card are not read.";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const std::vector<Row> rows = {
+      {{"delete", "huge.mcr", "4"}, 1, "", "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"restore", "huge.mcr", "7"}, 1, "", "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"import", "huge.mcr", "BESCES_00344SAVE"}, 1, "", "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"copy", "card.mcr", "4", "huge.mcr"}, 1, "", "cardferry: huge.mcr: " + damaged + "\n"},
+      // The huge file given as the save.
+      {{"import", "card.mcr", "huge.mcr"},
+       1,
+       "",
+       "cardferry: huge.mcr: File is a memory card, not a single save.\n"
+       "cardferry: card.mcr: Nothing was put on the card.\n"},
+      {{"import", "card.mcr", "BASLUS-00031HUGE"},
+       1,
+       "",
+       "cardferry: BASLUS-00031HUGE: File is not a single save: *"},
+      // A save is taken off it from its start.
+      {{"export", "huge.mcr", "4", "-o", "save.mcs"}, 0, "huge.mcr block 4 -> save.mcs\n", ""},
+      {{"copy", "huge.mcr", "1", "blank.mcr"},
+       0,
+       "huge.mcr block 1 -> blank.mcr, blocks 1-3\n",
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args[1] + " " + row.args[2]);
+    FaultFileSystem fs;
+    fs.AddFile("huge.mcr", huge_card);
+    fs.AddFile("BASLUS-00031HUGE", huge_save);
+    fs.AddFile("card.mcr", testing::CardWithSaves());
+    fs.AddFile("blank.mcr", testing::FormattedCard());
+    fs.AddFile("BESCES_00344SAVE", save);
+    const Result run = RunIn(fs, row.args);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_EQ(run.out, row.out);
+    if (!row.err.empty() && row.err.back() == '*') {
+      EXPECT_EQ(run.err.rfind(row.err.substr(0, row.err.size() - 1), 0), 0u) << run.err;
+    } else {
+      EXPECT_EQ(run.err, row.err);
+    }
+    EXPECT_LE(fs.largest_read(), kReadAtMost);
+    EXPECT_TRUE(fs.Now().at("huge.mcr") == huge_card);
+  }
+}
+
 }  // namespace
 }  // namespace card_ferry::cli

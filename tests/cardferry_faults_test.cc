@@ -56,7 +56,8 @@ CardImage OtherCard(std::size_t size) {
 }
 
 // Neither without --force nor with it does an entry that is not a regular
-// file get replaced; the message says what it is, and it stays as it was.
+// file get replaced, by a conversion or a new card; the message says what
+// it is, and it stays as it was.
 TEST(CardFerryTargetTest, WhatIsNoRegularFileIsNeverReplaced) {
   for (const testing::SpecialEntry& entry : testing::SpecialEntries()) {
     SCOPED_TRACE(entry.name);
@@ -70,16 +71,23 @@ TEST(CardFerryTargetTest, WhatIsNoRegularFileIsNeverReplaced) {
     const std::string before = UnixEntry(folder.Path("target.mcr"));
     const std::string reason = testing::UnderWine() ? entry.reason_under_wine : entry.reason;
     for (bool force : {false, true}) {
-      std::vector<std::string> args = {"convert", "--to", "mcr", "-o", "target.mcr", "game.mcd"};
-      if (force) args.push_back("--force");
-      const Outcome outcome = RunCardFerryProgram(args, folder.path());
-      EXPECT_EQ(outcome.status, 1) << Describe(outcome);
-      EXPECT_EQ(Lines(outcome.err),
-                Lines_{"cardferry: target.mcr: File could not be written: " + reason + "."})
-          << (force ? "with --force" : "without --force");
+      for (const std::vector<std::string>& command :
+           {std::vector<std::string>{"convert", "--to", "mcr", "-o", "target.mcr", "game.mcd"},
+            std::vector<std::string>{"new", "target.mcr"}}) {
+        std::vector<std::string> args = command;
+        if (force) args.push_back("--force");
+        const Outcome outcome = RunCardFerryProgram(args, folder.path());
+        EXPECT_EQ(outcome.status, 1) << Describe(outcome);
+        EXPECT_EQ(Lines(outcome.err),
+                  Lines_{"cardferry: target.mcr: File could not be written: " + reason + "."})
+            << command[0] << (force ? " with --force" : " without --force");
+      }
     }
     EXPECT_EQ(UnixEntry(folder.Path("target.mcr")), before);
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"game.mcd", "target.mcr"}));
+    const std::vector<std::string> listed = testing::ListedOnWindows(entry)
+                                                ? std::vector<std::string>{"game.mcd", "target.mcr"}
+                                                : std::vector<std::string>{"game.mcd"};
+    EXPECT_EQ(folder.Entries(), listed);
   }
 }
 

@@ -67,6 +67,8 @@ fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path()
 
 }  // namespace
 
+fs::path CardFerryProgram() { return ProgramPath(); }
+
 #ifdef _WIN32
 
 struct CardFerryProcess::Platform {
@@ -77,8 +79,11 @@ struct CardFerryProcess::Platform {
 // The arguments go as UTF-16, the way a console passes what the user typed.
 // A process group of its own lets Interrupt() send it Ctrl-Break.
 CardFerryProcess::CardFerryProcess(const std::vector<std::string>& args, const fs::path& folder)
+    : CardFerryProcess(ProgramPath(), args, folder) {}
+
+CardFerryProcess::CardFerryProcess(const fs::path& program, const std::vector<std::string>& args,
+                                   const fs::path& folder)
     : platform_(std::make_unique<Platform>()) {
-  const fs::path program = ProgramPath();
   std::wstring command_line = QuotedArgument(program.wstring());
   for (const std::string& arg : args) command_line += L" " + QuotedArgument(Widen(arg));
 
@@ -113,6 +118,8 @@ CardFerryProcess::~CardFerryProcess() {
 
 bool CardFerryProcess::started() const { return static_cast<bool>(platform_->process); }
 
+long CardFerryProcess::process_id() const { return static_cast<long>(platform_->id); }
+
 void CardFerryProcess::Kill() {
   if (started()) TerminateProcess(platform_->process.get(), 255);
 }
@@ -143,8 +150,12 @@ struct CardFerryProcess::Platform {
 };
 
 CardFerryProcess::CardFerryProcess(const std::vector<std::string>& args, const fs::path& folder)
+    : CardFerryProcess(ProgramPath(), args, folder) {}
+
+CardFerryProcess::CardFerryProcess(const fs::path& program_path,
+                                   const std::vector<std::string>& args, const fs::path& folder)
     : platform_(std::make_unique<Platform>()) {
-  std::string program = ProgramPath().string();
+  std::string program = program_path.string();
   std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -178,6 +189,8 @@ CardFerryProcess::~CardFerryProcess() {
 }
 
 bool CardFerryProcess::started() const { return platform_->pid > 0; }
+
+long CardFerryProcess::process_id() const { return static_cast<long>(platform_->pid); }
 
 void CardFerryProcess::Kill() {
   if (started()) ::kill(platform_->pid, SIGKILL);

@@ -27,11 +27,17 @@ struct Outcome {
 class CardFerryProcess {
  public:
   CardFerryProcess(const std::vector<std::string>& args, const std::filesystem::path& folder);
+  // Another program of the tests (a helper such as card_writer), started
+  // the same way.
+  CardFerryProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& folder);
   ~CardFerryProcess();  // kills the program if it still runs
   CardFerryProcess(const CardFerryProcess&) = delete;
   CardFerryProcess& operator=(const CardFerryProcess&) = delete;
 
   bool started() const;
+  // Its process id, as the system shows it.
+  long process_id() const;
   // Ends it at once, as SIGKILL or the task manager would.
   void Kill();
   // Interrupts it as Ctrl-C would (SIGINT; on Windows Ctrl-Break, which a
@@ -47,6 +53,9 @@ class CardFerryProcess {
   TempFolder capture_;  // outside the folder under test, which is compared whole
   std::unique_ptr<Platform> platform_;
 };
+
+// The cardferry program that the tests run: built beside them.
+std::filesystem::path CardFerryProgram();
 
 // Runs cardferry to its end with folder as its working folder.
 Outcome RunCardFerryProgram(const std::vector<std::string>& args,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +20,10 @@
 #include "tests/file_faults.h"
 #include "tests/strict_json.h"
 #include "tests/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 // The PNG files that cardferry writes are read back with stb's reader, its
 // code compiled here for this file alone.
@@ -947,8 +952,8 @@ std::vector<CliCase> SaveCases() {
        {"export", "card.mcr", "BASLUS-00003GONE"},
        1,
        {},
-       {"cardferry: card.mcr: The deleted save in block 8 cannot be brought back: some of its "
-        "blocks have been used again."}},
+       {"cardferry: card.mcr: The deleted save in block 8 cannot be brought back: block 9 has been "
+        "used again, by the save in use that begins there."}},
       // export: by first block or by name; .mcs or raw; from either kind of card.
       {"ExportByBlock",
        {{"card.mcr", kSaves}},
@@ -1027,6 +1032,43 @@ std::vector<CliCase> SaveCases() {
        Files{{"blank.mem", Vgs(with4)},
              {"saves/", {}},
              {"saves/BESCES_00344SAVE", BlockBytes(kSaves, {4})}}},
+      // A raw save whose file name is no save's name is given one.
+      {"ImportRawWithAName",
+       {{"blank.mcr", blank}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}},
+       {"import", "--name", "BESCES_00344SAVE", "blank.mcr", "Tetris (best run).sav.bin"},
+       0,
+       {"Tetris (best run).sav.bin -> blank.mcr, block 1"},
+       {},
+       Files{{"blank.mcr", with4}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}}},
+      {"ImportRawWhoseFileNameIsNoSavesName",
+       {{"blank.mcr", blank}, {"Tetris (best run).sav.bin", BlockBytes(kSaves, {4})}},
+       {"import", "blank.mcr", "Tetris (best run).sav.bin"},
+       1,
+       {},
+       {"cardferry: Tetris (best run).sav.bin: A raw save takes its name on the card from its "
+        "file name, and that is not 1 to 20 characters of plain text. Give --name NAME to name "
+        "it.",
+        "cardferry: blank.mcr: Nothing was put on the card."}},
+      {"ImportWithANameForASaveThatCarriesOne",
+       {{"blank.mcr", blank}, {"save.mcs", mcs4}},
+       {"import", "--name", "BESCES_00344COPY", "blank.mcr", "save.mcs"},
+       1,
+       {},
+       {"cardferry: save.mcs: File is a .mcs file, which carries the save's name itself; a name "
+        "is given only to a raw save.",
+        "cardferry: blank.mcr: Nothing was put on the card."}},
+      {"ImportWithANameForTwoFiles",
+       {{"blank.mcr", blank}, {"save.mcs", mcs4}},
+       {"import", "--name", "BESCES_00344COPY", "blank.mcr", "save.mcs", "save.mcs"},
+       2,
+       {},
+       {"cardferry: --name names one save, and 2 files are given; give it with one file."}},
+      {"ImportWithANameThatIsNone",
+       {{"blank.mcr", blank}, {"save.bin", BlockBytes(kSaves, {4})}},
+       {"import", "--name", "A name of more than twenty", "blank.mcr", "save.bin"},
+       2,
+       {},
+       kUsageError},
       {"ImportSeveral",
        {{"blank.mcr", blank}, {"save.mcs", mcs4}, {"BISLPS-01234DATA", BlockBytes(kSaves, {6, 5})}},
        {"import", "blank.mcr", "save.mcs", "BISLPS-01234DATA"},
@@ -1650,6 +1692,41 @@ TEST(CardFerryCheckTest, AHugeFileIsCheckedFromItsStart) {
       << checked.out << checked.err;
 }
 
+// The edits look at no more of a file than a card file can hold: a file of
+// 5 GiB (sparse here) that begins with a card is refused as a card, and as
+// a save, from its start, as check reports it, which a 32-bit build could
+// not even hold whole.
+TEST(CardFerryEditsTest, AHugeFileIsRefusedFromItsStart) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"huge.mcr", kSavesCard}, {"card.mcr", kSavesCard}});
+  constexpr std::uint64_t kHuge = std::uint64_t{5} << 30;
+  std::error_code error;
+  fs::resize_file(root / "huge.mcr", kHuge, error);
+  if (error) GTEST_SKIP() << "no sparse file of 5 GiB here: " << error.message();
+  const std::string damaged =
+      "The card was not changed, as it is damaged: The card is 5368709120 bytes, 5368578048 more "
+      "than a whole card of 131072 bytes; the bytes after the card are not read.";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+      {{"delete", "huge.mcr", "4"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"restore", "huge.mcr", "7"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"copy", "card.mcr", "4", "huge.mcr"}, "cardferry: huge.mcr: " + damaged + "\n"},
+      {{"import", "card.mcr", "huge.mcr"},
+       "cardferry: huge.mcr: File is a memory card, not a single save.\ncardferry: card.mcr: "
+       "Nothing was put on the card.\n"},
+  };
+  for (const auto& [args, err] : runs) {
+    SCOPED_TRACE(args[0]);
+    const Outcome outcome = RunCardFerryProgram(args, root);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, err);
+  }
+  EXPECT_EQ(fs::file_size(root / "huge.mcr"), kHuge);
+  const Outcome exported = RunCardFerryProgram({"export", "huge.mcr", "4", "-o", "save.mcs"}, root);
+  EXPECT_EQ(exported.status, 0) << exported.err;
+}
+
 // Edits of one card at the same time, two imports and a copy: each takes
 // the card's edit lock for its whole read, change and write, so that every
 // run that says it put its save on the card did, and the card stays
@@ -1744,7 +1821,7 @@ std::vector<CliCase> EditCases() {
   const CardImage dex = testing::DexDriveFile(kSaves, kComments);
   CardImage old_in_use = kSaves;  // a save in use in block 8 of the deleted save's name
   testing::AddSave(old_in_use, {{8}, "BASLUS-00002OLD"});
-  const std::string restore_hint = "' brings it back";
+  const std::string restore_hint = "; to bring it back: cardferry restore ";
   return {
       // new: by the name's extension in any letter case, or by --to.
       {"NewRawCard",
@@ -1830,17 +1907,15 @@ std::vector<CliCase> EditCases() {
        {{"card.mcr", kSaves}},
        {"delete", "card.mcr", "4"},
        0,
-       {"card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore card.mcr 4" +
-        restore_hint},
+       {"card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint + "card.mcr 4"},
        {},
        Files{{"card.mcr", without4}}},
       {"DeleteByNameOnAVgsCard",
        {{"card.mem", Vgs(kSaves)}},
        {"delete", "card.mem", "BISLPS-01234DATA"},
        0,
-       {"card.mem block 6: deleted \"BISLPS-01234DATA\" (blocks 6, 5); 'cardferry restore "
-        "card.mem 6" +
-        restore_hint},
+       {"card.mem block 6: deleted \"BISLPS-01234DATA\" (blocks 6, 5)" + restore_hint +
+        "card.mem 6"},
        {},
        Files{{"card.mem", Vgs(without6)}}},
       // The comments stay with their blocks, to be there when the save is back.
@@ -1848,17 +1923,20 @@ std::vector<CliCase> EditCases() {
        {{"dex.gme", dex}},
        {"delete", "dex.gme", "BESCES_00344SAVE"},
        0,
-       {"dex.gme block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore dex.gme 4" +
-        restore_hint},
+       {"dex.gme block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint + "dex.gme 4"},
        {},
        Files{{"dex.gme", testing::DexDriveFile(without4, kComments)}}},
       {"DeleteShowsANameWithASpaceInQuotes",
        {{"My Card.mcr", kSaves}},
        {"delete", "My Card.mcr", "4"},
        0,
-       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4); 'cardferry restore \"My "
-        "Card.mcr\" 4" +
-        restore_hint},
+#ifdef _WIN32
+       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint +
+        "\"My Card.mcr\" 4"},
+#else
+       {"My Card.mcr block 4: deleted \"BESCES_00344SAVE\" (block 4)" + restore_hint +
+        "'My Card.mcr' 4"},
+#endif
        {},
        Files{{"My Card.mcr", without4}}},
       {"DeleteADeletedSave",
@@ -2271,7 +2349,8 @@ TEST(CardFerryEditsTest, RenameAndBackGivesTheFileBackByteForByte) {
 
 // Deleting and bringing back every save, by block and by name, in every
 // container that is written: the file comes back byte for byte, a DexDrive
-// card's comments and header included.
+// card's comments and header included, also a header of zeros, one whose
+// copy of the directory is stale, and one with bytes of no known use.
 TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
   struct InUse {
     std::string block;
@@ -2281,9 +2360,13 @@ TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
       {"1", "BASLUS-00001GAME0001"}, {"4", "BESCES_00344SAVE"}, {"6", "BISLPS-01234DATA"}};
   TempFolder folder;
   const fs::path root(folder.path());
+  CardImage unknown = testing::DexDriveFile(kSaves, kComments);
+  for (std::size_t at : {0x0C, 0x0D, 0x35, 0x3F}) unknown[at] = 0x5A;
   const Files files = {{"raw.mcr", kSaves},
                        {"vgs.mem", Vgs(kSaves)},
-                       {"dexdrive.gme", testing::DexDriveFile(kSaves, kComments)}};
+                       {"dexdrive.gme", testing::DexDriveFile(kSaves, kComments)},
+                       {"zeroed.gme", testing::ZeroedDexDriveFile(kSaves)},
+                       {"unknown.gme", unknown}};
   MakeFiles(root, files);
   bool by_name = false;
   for (const auto& [file, bytes] : files) {
@@ -2302,6 +2385,27 @@ TEST(CardFerryEditsTest, DeleteThenRestoreGivesTheFileBackByteForByte) {
     }
   }
   EXPECT_TRUE(ReadFiles(root) == files);
+}
+
+// A DexDrive header whose copy of the directory is stale is written right by
+// the first edit, as the copy must follow the card from then on: the card
+// behind it comes back byte for byte, and the file from then on.
+TEST(CardFerryEditsTest, AStaleDexDriveCopyOfTheDirectoryIsWrittenRight) {
+  const CardImage right = testing::DexDriveFile(kSaves, kComments);
+  CardImage stale = right;
+  stale[0x15 + 4] = 0xA1;  // the header's copy has block 4 deleted
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"stale.gme", stale}});
+  EXPECT_TRUE(ContainsLines({"  note: The header's copy of the directory differs from the card's "
+                             "own; a conversion to a DexDrive card, and an edit of this one, "
+                             "write it anew."},
+                            Lines(RunCardFerryProgram({"check", "stale.gme"}, root).out)));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(RunCardFerryProgram({"delete", "stale.gme", "6"}, root).status, 0);
+    ASSERT_EQ(RunCardFerryProgram({"restore", "stale.gme", "6"}, root).status, 0);
+    EXPECT_TRUE(ReadFiles(root).at("stale.gme") == right) << "round " << round;
+  }
 }
 
 // A deleted save whose block a save put on the card since has taken cannot
@@ -2327,9 +2431,182 @@ TEST(CardFerryEditsTest, RestoreIsRefusedWhenABlockWasUsedAgain) {
   EXPECT_EQ(restored.status, 1);
   EXPECT_EQ(restored.out, "");
   EXPECT_EQ(restored.err,
-            "cardferry: card.mcr: The deleted save in block 6 cannot be brought back: some of its "
-            "blocks have been used again.\n");
+            "cardferry: card.mcr: The deleted save in block 6 cannot be brought back: block 5 has "
+            "been used again, by the save in use in block 8.\n");
   EXPECT_TRUE(ReadFiles(root) == before);
+}
+
+CardImage EditCard(const std::string& name) {
+  for (const testing::EditCard& card : testing::EditCards()) {
+    if (card.name == name) return card.bytes;
+  }
+  ADD_FAILURE() << "no edit card " << name;
+  return {};
+}
+
+// A deleted save whose links were cut comes back whole: the card is then
+// healthy, and the save is one that export and delete take like any other.
+TEST(CardFerryEditsTest, ASaveWhoseLinksWereCutComesBackWhole) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  MakeFiles(root, {{"card.mcr", EditCard("LinksCut")},
+                   {"dex.gme", testing::DexDriveFile(EditCard("LinksCut"))}});
+  for (const std::string card : {"card.mcr", "dex.gme"}) {
+    SCOPED_TRACE(card);
+    const Outcome checked = RunCardFerryProgram({"check", card}, root);
+    EXPECT_TRUE(ContainsLines(
+        {"  block 8: deleted save, restorable by its size and its blocks' states (its "
+         "links were cut)*"},
+        Lines(checked.out)))
+        << checked.out;
+    const Outcome restored = RunCardFerryProgram({"restore", card, "BASLUS-00003CUT"}, root);
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, card + " block 8: restored \"BASLUS-00003CUT\" (blocks 8-10)\n");
+    const Outcome again = RunCardFerryProgram({"check", card}, root);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(Lines(again.out).back(), card + ": no problems found");
+    EXPECT_EQ(RunCardFerryProgram({"export", card, "8", "-o", card + ".mcs"}, root).status, 0);
+    const Outcome deleted = RunCardFerryProgram({"delete", card, "8"}, root);
+    EXPECT_EQ(deleted.out, card +
+                               " block 8: deleted \"BASLUS-00003CUT\" (blocks 8-10); to bring it "
+                               "back: cardferry restore " +
+                               card + " 8\n");
+  }
+}
+
+// delete promises a way back only where restore keeps the promise: a save
+// whose blocks an older deleted save's broken chain runs into comes back;
+// one whose block the whole chain of an older deleted save ends in as well
+// does not, and both commands say why in the same words.
+TEST(CardFerryEditsTest, DeletePromisesOnlyWhatRestoreDoes) {
+  TempFolder folder;
+  const fs::path root(folder.path());
+  const CardImage reused = EditCard("BlockReused");
+  const CardImage in_two = EditCard("BlockInTwo");
+  MakeFiles(root, {{"reused.mcr", reused}, {"two.mcr", in_two}});
+
+  const Outcome deleted = RunCardFerryProgram({"delete", "reused.mcr", "8"}, root);
+  EXPECT_EQ(deleted.out,
+            "reused.mcr block 8: deleted \"BASLUS-00031NEW\" (blocks 8, 5, 9); to bring "
+            "it back: cardferry restore reused.mcr 8\n");
+  const Outcome old = RunCardFerryProgram({"restore", "reused.mcr", "6"}, root);
+  EXPECT_EQ(old.err,
+            "cardferry: reused.mcr: The deleted save in block 6 cannot be brought back: "
+            "block 5 has been used again, by the save in block 8, which has been deleted "
+            "since.\n");
+  const Outcome restored = RunCardFerryProgram({"restore", "reused.mcr", "8"}, root);
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_TRUE(ReadFiles(root).at("reused.mcr") == reused);
+
+  const std::string why =
+      "block 5 is in the chain of the deleted save in block 6 as well, and the card does not tell "
+      "which of the two had it last";
+  const Outcome deleted_two = RunCardFerryProgram({"delete", "two.mcr", "BASLUS-00031FILL"}, root);
+  EXPECT_EQ(deleted_two.status, 0) << deleted_two.err;
+  EXPECT_EQ(
+      deleted_two.out,
+      "two.mcr block 8: deleted \"BASLUS-00031FILL\" (blocks 8, 9, 10, 11, 12, 13, 14, 15, 5); it "
+      "cannot be brought back: " +
+          why + "\n");
+  const Files after = ReadFiles(root);
+  for (const std::string block : {"8", "6"}) {
+    const Outcome refused = RunCardFerryProgram({"restore", "two.mcr", block}, root);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "cardferry: two.mcr: The deleted save in block " + block +
+                  " cannot be brought back: block 5 is in the chain of the deleted "
+                  "save in block " +
+                  (block == "8" ? "6" : "8") +
+                  " as well, and the card does not tell which of the two had it last.\n");
+  }
+  EXPECT_TRUE(ReadFiles(root) == after);
+}
+
+// The way back that delete offers, pasted into a shell as it is printed,
+// brings the save back onto the card it was deleted from and runs nothing
+// else, whatever the card's name holds; a name that cannot be written for a
+// shell gets the way back in words. Natively in sh (dash) and bash, under
+// Wine in cmd.exe.
+#ifdef _WIN32
+// Runs a line in cmd.exe, in folder, with cardferry's folder on the PATH as
+// an installed cardferry is; its exit status, or -1.
+int RunInCmd(const std::string& line, const fs::path& folder) {
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  SetEnvironmentVariableA(
+      "PATH", (testing::CardFerryProgram().parent_path().string() + ";" + path).c_str());
+  std::string command = "cmd.exe /c " + line;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  const std::string cwd = folder.string();
+  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      cwd.c_str(), &startup, &process);
+  SetEnvironmentVariableA("PATH", path.c_str());
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+#endif
+
+TEST(CardFerryEditsTest, TheWayBackThatDeleteOffersBringsTheSaveBackWhenPasted) {
+  struct Name {
+    std::string file;
+    bool pasteable;
+  };
+  const std::vector<Name> names = {
+      {"card.mcr", true},      {"My Card.mcr", true}, {"-x.mcr", true},   {"it's.mcr", true},
+#ifdef _WIN32
+      {"a&b (1)^x.mcr", true}, {"a,b;c.mcr", true},   {"50%.mcr", false}, {"$x`y.mcr", false},
+#else
+      {"a`touch ran`.mcr", true}, {"$(touch ran).mcr", true},
+      {"$HOME.mcr", true},        {"back\\slash \"quoted\".mcr", true},
+      {"~*?.mcr", true},          {"\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.mcr", true},
+      {"tab\there.mcr", false},   {"latin1\xE9.mcr", false},
+#endif
+  };
+  const std::string way_back = "; to bring it back: cardferry restore ";
+  const std::string in_words = "; to bring it back, give cardferry restore this card and block 4";
+  for (const Name& name : names) {
+    SCOPED_TRACE(name.file);
+    TempFolder folder;
+    const fs::path root(folder.path());
+    MakeFiles(root, {{name.file, kSaves}});
+#ifdef _WIN32
+    const std::vector<std::string> shells = {"cmd"};
+#else
+    const std::vector<std::string> shells = {"sh", "bash"};
+#endif
+    for (const std::string& shell : shells) {
+      SCOPED_TRACE(shell);
+      const Outcome deleted = RunCardFerryProgram({"delete", "--", name.file, "4"}, root);
+      ASSERT_EQ(deleted.status, 0) << deleted.err;
+      const std::string line = Lines(deleted.out).at(0);
+      if (!name.pasteable) {
+        EXPECT_EQ(line.substr(line.size() - in_words.size()), in_words) << line;
+        EXPECT_EQ(line.find(way_back), std::string::npos) << line;
+        break;
+      }
+      const std::size_t at = line.find(way_back);
+      ASSERT_NE(at, std::string::npos) << line;
+      const std::string command = line.substr(at + std::string("; to bring it back: ").size());
+#ifdef _WIN32
+      EXPECT_EQ(RunInCmd(command, root), 0) << command;
+#else
+      const std::optional<testing::ShellResult> run = testing::RunUnixShell(
+          "cd " + testing::ShellPath(root.string()) +
+          " && PATH=" + testing::ShellPath(testing::CardFerryProgram().parent_path().string()) +
+          ":\"$PATH\" " + shell + " -c " + testing::ShellPath(command));
+      ASSERT_TRUE(run.has_value());
+      EXPECT_EQ(run->status, 0) << command << "\n" << run->output;
+#endif
+      // The card is back, and nothing else came about.
+      EXPECT_TRUE(ReadFiles(root) == (Files{{name.file, kSaves}})) << command;
+    }
+  }
 }
 
 TEST(CardFerryEditsTest, AReadOnlyCardIsLeftAsItWas) {

@@ -1,5 +1,6 @@
 #include "tests/fault_file_system.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace card_ferry::testing {
@@ -88,7 +89,9 @@ Status FaultFileSystem::Take(Step step, const std::string& path) {
 Status FaultFileSystem::ReadWholeFile(const std::string& path, std::size_t spare_capacity,
                                       Bytes* image) {
   if (Status status = Take(Step::kRead, path); !status.ok()) return status;
-  return memory_.ReadWholeFile(path, spare_capacity, image);
+  const Status status = memory_.ReadWholeFile(path, spare_capacity, image);
+  if (status.ok()) largest_read_ = std::max(largest_read_, image->size());
+  return status;
 }
 
 Status FaultFileSystem::Inspect(const std::string& path, EntryInfo* info) {
@@ -109,7 +112,9 @@ Status FaultFileSystem::CreateFileBeside(const std::string& file_path,
 Status FaultFileSystem::ReadFileStart(const std::string& path, std::size_t max_bytes,
                                       Bytes* bytes, std::uint64_t* length) {
   if (Status status = Take(Step::kRead, path); !status.ok()) return status;
-  return memory_.ReadFileStart(path, max_bytes, bytes, length);
+  const Status status = memory_.ReadFileStart(path, max_bytes, bytes, length);
+  if (status.ok()) largest_read_ = std::max(largest_read_, bytes->size());
+  return status;
 }
 
 Status FaultFileSystem::LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) {

@@ -60,6 +60,8 @@ class FaultFileSystem final : public FileSystem {
 
   // The steps so far, as "create a.mcr" and so on.
   const std::vector<std::string>& steps() const { return steps_; }
+  // The most bytes that any one read gave so far.
+  std::size_t largest_read() const { return largest_read_; }
   std::size_t step_count() const { return steps_.size(); }
 
   std::optional<std::uint64_t> FileLength(const std::string& path) override {
@@ -93,6 +95,7 @@ class FaultFileSystem final : public FileSystem {
   std::vector<std::string> steps_;
   std::vector<Fault> faults_;
   std::optional<std::size_t> stop_at_;
+  std::size_t largest_read_ = 0;
 };
 
 }  // namespace card_ferry::testing

@@ -115,12 +115,11 @@ const std::vector<SpecialEntry>& SpecialEntries() {
   return entries;
 }
 
+bool ListedOnWindows(const SpecialEntry& entry) {
+  return !(UnderWine() && entry.error == FileError::kIsDanglingLink);
+}
+
 MadeEntry::MadeEntry(const SpecialEntry& entry, std::string path) : path_(std::move(path)) {
-  if (UnderWine() && entry.error == FileError::kIsDanglingLink) {
-    // Wine's own rename replaces such a link, which Win32 cannot see.
-    why_not_ = "Wine hides a link to nothing";
-    return;
-  }
   const std::optional<ShellResult> made =
       RunUnixShell("P=" + ShellPath(path_) + "; " + entry.script);
   if (!made) {

@@ -125,6 +125,10 @@ struct SpecialEntry {
 };
 const std::vector<SpecialEntry>& SpecialEntries();
 
+// Whether the Windows build sees the entry in a listing of its folder:
+// under Wine, a link to nothing is listed as no entry at all.
+bool ListedOnWindows(const SpecialEntry& entry);
+
 // Makes the entry at path, and removes it again on the Unix side when the
 // object goes: under Wine the C++ library cannot remove what is no Windows
 // file (it loops on a FIFO, and on a link to its own folder).
@@ -136,8 +140,7 @@ class MadeEntry {
   MadeEntry& operator=(const MadeEntry&) = delete;
 
   // Nothing when it was made, else why it could not be: no Unix side, no
-  // python3 for a socket, no root for a device node, or, under Wine, a link
-  // to nothing, which Wine shows as no file at all.
+  // python3 for a socket, no root for a device node.
   const std::optional<std::string>& why_not() const { return why_not_; }
 
  private:

@@ -291,7 +291,9 @@ TEST(WriteFileSafelyTest, OnlyARegularFileIsEverReplaced) {
                 testing::UnderWine() ? entry.error_under_wine : entry.error);
     }
     EXPECT_EQ(UnixEntry(path), before);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"target.mcr"});
+    EXPECT_EQ(folder.Entries(), testing::ListedOnWindows(entry)
+                                    ? std::vector<std::string>{"target.mcr"}
+                                    : std::vector<std::string>{});
   }
 }
 

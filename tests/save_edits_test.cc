@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "memory_card/card_wording.h"
+#include "memory_card/single_save.h"
 #include "tests/card_fixtures.h"
 
 namespace card_ferry {
@@ -14,6 +15,7 @@ namespace {
 
 using testing::AddSave;
 using testing::CardWithSaves;
+using testing::EditCards;
 using testing::FormattedCard;
 using testing::FrameBytes;
 using testing::SealFrame;
@@ -139,6 +141,30 @@ CardImage DeletedSaveCutShort() {
   return card;
 }
 
+// The deleted save in block 7 says it is 2 blocks long and links to
+// block 9, which is free.
+CardImage DeletedSaveLinkedTo(int block) {
+  CardImage card = CardWithSaves();
+  FrameBytes(card, 7)[4 + 1] = 0x40;  // size 4000h
+  FrameBytes(card, 7)[8] = static_cast<std::uint8_t>(block - 1);
+  FrameBytes(card, 7)[9] = 0x00;
+  SealFrame(card, 7);
+  return card;
+}
+
+CardImage EditCard(const std::string& name) {
+  for (const testing::EditCard& card : EditCards()) {
+    if (card.name == name) return card.bytes;
+  }
+  ADD_FAILURE() << "no edit card " << name;
+  return {};
+}
+
+CardImage Deleted(CardImage card, int first_block) {
+  EXPECT_TRUE(DeleteSave(&card, first_block).ok());
+  return card;
+}
+
 CardImage Truncated(std::size_t size) {
   CardImage card = CardWithSaves();
   card.resize(size);
@@ -168,10 +194,26 @@ std::vector<RefusedEdit> RefusedEdits() {
        "No save begins in block 12" + no_save},
       {"RestoreWhenABlockWasUsedAgain", ReusedCard(), Edit::kRestore, 6,
        RefusalKind::kNotRestorable,
-       "The deleted save in block 6 cannot be brought back: some of its blocks have been used "
-       "again."},
+       "The deleted save in block 6 cannot be brought back: block 5 has been used again, by the "
+       "save in use in block 8."},
       {"RestoreAChainCutShort", DeletedSaveCutShort(), Edit::kRestore, 7,
-       RefusalKind::kNotRestorable, "The deleted save in block 7 cannot be brought back*"},
+       RefusalKind::kNotRestorable,
+       "The deleted save in block 7 cannot be brought back: its size, 16384 bytes, is not that of "
+       "the 1 block of its chain."},
+      {"RestoreAChainThatBreaksOff", DeletedSaveLinkedTo(9), Edit::kRestore, 7,
+       RefusalKind::kNotRestorable,
+       "The deleted save in block 7 cannot be brought back: its chain of blocks breaks off after "
+       "block 7."},
+      // The older save's chain runs on through blocks of a save put there
+      // since and deleted in its turn, which is whole and holds them.
+      {"RestoreWhenALaterDeletedSaveTookABlock", Deleted(EditCard("BlockReused"), 8),
+       Edit::kRestore, 6, RefusalKind::kNotRestorable,
+       "The deleted save in block 6 cannot be brought back: block 5 has been used again, by the "
+       "save in block 8, which has been deleted since."},
+      {"RestoreWhenTwoWholeChainsHoldABlock", Deleted(EditCard("BlockInTwo"), 8), Edit::kRestore, 8,
+       RefusalKind::kNotRestorable,
+       "The deleted save in block 8 cannot be brought back: block 5 is in the chain of the deleted "
+       "save in block 6 as well, and the card does not tell which of the two had it last."},
       {"RestoreWhenASaveInUseHasItsName", WithSaveIn8Named("BASLUS-00002OLD"), Edit::kRestore, 7,
        RefusalKind::kNameInUse,
        "The deleted save in block 7 is named \"BASLUS-00002OLD\", and so is the save in use in "
@@ -212,6 +254,88 @@ TEST(RestoreSaveTest, ANameThatDiffersInCaseIsAnotherName) {
   const CardImage before = card;
   ASSERT_TRUE(RestoreSave(&card, 7).ok());
   EXPECT_TRUE(card == WithSaveDeleted(before, {7}, false));
+}
+
+// A save whose links were cut when it was deleted comes back whole: its
+// states turn back and its links are laid as the console lays them, each
+// block to the next and the last to none, with their checksums; the card
+// is then healthy, and the save is whole to every later edit.
+TEST(RestoreSaveTest, ASaveWhoseLinksWereCutComesBackWhole) {
+  const CardImage before = EditCard("LinksCut");
+  const CardCheck before_check = CheckCard(before);
+  const CardSave* deleted = SaveAt(before_check, 8);
+  ASSERT_NE(deleted, nullptr);
+  ASSERT_TRUE(deleted->Restorable());
+  ASSERT_TRUE(deleted->chain_from_size);
+  CardImage card = before;
+  ASSERT_TRUE(RestoreSave(&card, 8).ok());
+  const CardCheck check = CheckCard(card);
+  EXPECT_TRUE(check.Healthy()) << (check.warnings.empty() ? "" : WarningText(check.warnings[0]));
+  const CardSave* restored = SaveAt(check, 8);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_FALSE(restored->deleted);
+  EXPECT_TRUE(restored->complete);
+  EXPECT_EQ(restored->blocks, (std::vector<int>{8, 9, 10}));
+  // States 51h, 52h, 53h; links to blocks 9 and 10 (stored less one) and none.
+  const std::vector<std::vector<int>> frames = {
+      {8, 0x51, 8, 0x00}, {9, 0x52, 9, 0x00}, {10, 0x53, 0xFF, 0xFF}};
+  CardImage expected = before;
+  for (const std::vector<int>& f : frames) {
+    std::uint8_t* frame = FrameBytes(expected, f[0]);
+    frame[0] = static_cast<std::uint8_t>(f[1]);
+    frame[8] = static_cast<std::uint8_t>(f[2]);
+    frame[9] = static_cast<std::uint8_t>(f[3]);
+    SealFrame(expected, f[0]);
+  }
+  EXPECT_TRUE(card == expected) << "first difference at " << Differences(card, expected).front();
+  SingleSave taken;
+  EXPECT_TRUE(TakeSave(card, *restored, &taken).ok());
+  // Deleted again, it is a save whose chain its links give, and back again
+  // the card is as the restore left it.
+  CardImage again = card;
+  Refusal restore;
+  ASSERT_TRUE(DeleteSave(&again, 8, &restore).ok());
+  EXPECT_TRUE(restore.ok()) << RefusalText(restore);
+  const CardCheck again_check = CheckCard(again);
+  ASSERT_NE(SaveAt(again_check, 8), nullptr);
+  EXPECT_FALSE(SaveAt(again_check, 8)->chain_from_size);
+  ASSERT_TRUE(RestoreSave(&again, 8).ok());
+  EXPECT_TRUE(again == card);
+}
+
+// A delete promises a restore only where the restore then keeps it: the
+// save being deleted holds its blocks, though an older deleted save's
+// chain runs into them, unless that older chain is whole as well and the
+// card cannot tell which of the two had the block last.
+TEST(DeleteSaveTest, PromisesARestoreOnlyWhereRestoreKeepsIt) {
+  struct Row {
+    std::string card;
+    int first_block;
+    std::string refusal;  // what restore would say; empty: it brings the save back
+  };
+  const std::vector<Row> rows = {
+      {"LinksCut", 4, ""},
+      {"BlockReused", 8, ""},
+      {"BlockInTwo", 8,
+       "The deleted save in block 8 cannot be brought back: block 5 is in the chain of the deleted "
+       "save in block 6 as well, and the card does not tell which of the two had it last."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.card + " block " + std::to_string(row.first_block));
+    const CardImage before = EditCard(row.card);
+    CardImage card = before;
+    Refusal promised;
+    ASSERT_TRUE(DeleteSave(&card, row.first_block, &promised).ok());
+    EXPECT_EQ(promised.ok() ? "" : RefusalText(promised), row.refusal);
+    CardImage restored = card;
+    const Refusal refusal = RestoreSave(&restored, row.first_block);
+    EXPECT_EQ(refusal.ok() ? "" : RefusalText(refusal), row.refusal);
+    if (refusal.ok()) {
+      EXPECT_TRUE(restored == before);
+    } else {
+      EXPECT_TRUE(restored == card);
+    }
+  }
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ std::vector<RefusedRename> RefusedRenames() {
        "No save begins in block 9."},
       {"ADeletedSaveThatIsLost", testing::CardWithALostSave(), 6, "BISLPS-01234NEW",
        RefusalKind::kNotRestorable,
-       "The deleted save in block 6 cannot be brought back: some of its blocks have been used "
-       "again."},
+       "The deleted save in block 6 cannot be brought back: block 5 has been used again, by the "
+       "save in use in block 8."},
       {"OnADamagedCard", testing::CardWithABadChecksum(), 4, "BESCES_00344SAVF",
        RefusalKind::kDamagedCardNotChanged,
        "The card was not changed, as it is damaged: The directory frame of block 2 has a wrong "

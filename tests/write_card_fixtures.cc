@@ -1,6 +1,8 @@
 // Writes the tests' card files into a folder, for the tests that run the
 // page in a browser (tests/web/): the card of every container, each kind of
-// damage, and a formatted card without saves.
+// damage, the cards on which a delete or a restore has to decide what a
+// deleted save's chain is, a card whose name a shell would read otherwise,
+// and a formatted card without saves.
 //
 //   write_card_fixtures FOLDER
 #include <cstdio>
@@ -36,5 +38,10 @@ int main(int argc, char** argv) {
   for (const fixtures::DamagedCard& damaged : fixtures::DamagedCards()) {
     written = Write(folder + "damaged-" + damaged.name + ".mcr", damaged.bytes) && written;
   }
+  for (const fixtures::EditCard& card : fixtures::EditCards()) {
+    written = Write(folder + "edit-" + card.name + ".mcr", card.bytes) && written;
+  }
+  // The way back that a delete offers names it in single quotes.
+  written = Write(folder + "it's $HOME `id`.mcr", fixtures::CardWithSaves()) && written;
   return written ? 0 : 1;
 }

@@ -118,14 +118,18 @@ void PutTheSaveOnACard(const Bytes& file) {
 }
 
 // True when two images of one size differ in nothing but the state bytes
-// (00h) and checksums (7Fh) of the directory frames of the blocks.
-bool DifferOnlyInStates(const CardImage& a, const CardImage& b, const std::vector<int>& blocks) {
+// (00h) and checksums (7Fh) of the directory frames of the blocks, and with
+// links, their links (08h, 09h) too.
+bool DifferOnlyInStates(const CardImage& a, const CardImage& b, const std::vector<int>& blocks,
+                        bool links = false) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] == b[i]) continue;
     const int frame = static_cast<int>(i / kFrameSize);
     const std::size_t at = i % kFrameSize;
-    if ((at != 0 && at != kFrameSize - 1) ||
+    const bool state_or_checksum = at == 0 || at == kFrameSize - 1;
+    const bool link = links && (at == 8 || at == 9);
+    if (!(state_or_checksum || link) ||
         std::find(blocks.begin(), blocks.end(), frame) == blocks.end()) {
       return false;
     }
@@ -134,26 +138,50 @@ bool DifferOnlyInStates(const CardImage& a, const CardImage& b, const std::vecto
 }
 
 // Every save deleted (in use) or brought back (deleted): a refusal leaves
-// the card as it was; an edit changes the states alone, and the edit back
-// gives the card as it was. A save brought back can always be deleted
-// again; a save deleted may not come back (another deleted save's chain may
-// now run into its blocks, or a save in use may have its name), and then
-// the card stays as deleting left it.
+// the card as it was. A delete changes the states alone and says whether a
+// restore would bring the save back, and the restore does exactly what it
+// said: give the card back as it was, or refuse in the same words. A save
+// brought back is in use and whole on a card of sound structure, with the
+// states changed (and its links laid in order, when they had been cut),
+// and can always be deleted again, which gives the card back as it was
+// unless its links had been cut.
 void EditEverySave(const CardImage& image) {
   const CardCheck check = CheckCard(image, CheckDepth::kStructure);
   for (const CardSave& save : check.saves) {
     const int first = save.blocks[0];
     CardImage card = image;
-    const Refusal edit = save.deleted ? RestoreSave(&card, first) : DeleteSave(&card, first);
+    if (!save.deleted) {
+      Refusal promise;
+      const Refusal edit = DeleteSave(&card, first, &promise);
+      if (!edit.ok()) {
+        Require(!RefusalText(edit).empty() && card == image);
+        continue;
+      }
+      Require(card != image && DifferOnlyInStates(image, card, save.blocks));
+      const CardImage edited = card;
+      const Refusal back = RestoreSave(&card, first);
+      Require(back.ok() == promise.ok());
+      Require(back.ok() ? card == image
+                        : card == edited && RefusalText(back) == RefusalText(promise) &&
+                              !NotBroughtBackText(back).empty());
+      continue;
+    }
+    const Refusal edit = RestoreSave(&card, first);
     if (!edit.ok()) {
       Require(!RefusalText(edit).empty() && card == image);
       continue;
     }
-    Require(card != image && DifferOnlyInStates(image, card, save.blocks));
-    const CardImage edited = card;
-    const Refusal back = save.deleted ? DeleteSave(&card, first) : RestoreSave(&card, first);
-    Require(back.ok() || !save.deleted);
-    Require(back.ok() ? card == image : card == edited && !RefusalText(back).empty());
+    Require(card != image && DifferOnlyInStates(image, card, save.blocks, save.chain_from_size));
+    const CardCheck after = CheckCard(card, CheckDepth::kStructure);
+    Require(std::none_of(after.warnings.begin(), after.warnings.end(),
+                         [](const CardWarning& w) { return IsStructuralProblem(w.problem); }));
+    const auto back_in_use = std::find_if(after.saves.begin(), after.saves.end(),
+                                          [first](const CardSave& s) { return s.blocks[0] == first; });
+    Require(back_in_use != after.saves.end() && !back_in_use->deleted && back_in_use->complete &&
+            back_in_use->blocks == save.blocks);
+    const CardImage restored = card;
+    Require(DeleteSave(&card, first).ok());
+    Require(save.chain_from_size ? DifferOnlyInStates(restored, card, save.blocks) : card == image);
   }
 }
 

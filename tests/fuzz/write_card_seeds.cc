@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_card/save_edits.h"
 #include "memory_card/single_save.h"
 #include "tests/card_fixtures.h"
 #include "tests/container_fixtures.h"
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
   seeds.push_back({"near-vmp-long", vmp_long});
   for (testing::DamagedCard& damaged : testing::DamagedCards()) {
     seeds.push_back({"damaged-" + damaged.name, std::move(damaged.bytes)});
+  }
+  // The cards on which a delete or a restore has to decide what a deleted
+  // save's chain is, and each of them with its save in block 8 deleted.
+  for (testing::EditCard& card : testing::EditCards()) {
+    CardImage deleted = card.bytes;
+    if (DeleteSave(&deleted, 8).ok()) seeds.push_back({"edit-deleted-" + card.name, deleted});
+    seeds.push_back({"edit-" + card.name, std::move(card.bytes)});
   }
 
   const CardCheck check = CheckCard(saves);

@@ -224,8 +224,8 @@ step("the cards, written natively", async () => {
 
 step("several cards opened at once through the file input, each report read off the page", async ({ browser: b }) => {
   t.opened = ["sample.mcr", "raw.mcr", "vgs.mem", "dexdrive.gme", "zeroed.gme", "psp.vmp",
-    "magazine.psx", "formatted.mcr", "notes.txt",
-    ...fs.readdirSync(cards).filter((name) => name.startsWith("damaged-")).sort()];
+    "magazine.psx", "formatted.mcr", "notes.txt", "it's $HOME `id`.mcr",
+    ...fs.readdirSync(cards).filter((name) => /^(damaged|edit)-/.test(name)).sort()];
   await b.setFiles("#open-card", t.opened.map((name) => path.join(cards, name)));
   await b.until(`document.querySelectorAll("#cards .card").length === ${t.opened.length}`);
 
@@ -272,7 +272,7 @@ step("several cards opened at once through the file input, each report read off 
     // "  block 2: save "TITLE", SLES-00002, Europe, 2 blocks (2-3), name "NAME""
     const nativeSaves = [];
     for (const line of lines) {
-      const m = /^  block (\d+): (?:save|deleted save, (?:not )?restorable,)(?: without a title frame| "(.*?)")?, (.*), name "(.*)"$/.exec(line);
+      const m = /^  block (\d+): (?:save|deleted save, (?:not )?restorable(?: by [^,]*)?,)(?: without a title frame| "(.*?)")?, (.*), name "(.*)"$/.exec(line);
       if (!m) continue;
       const parts = m[3].replace(/(?:^|, )\d+ blocks?(?: \(.*\))?$/, "").split(", ").filter(Boolean);
       const region = parts.find((p) => /^(Japan|America|Europe|region ".*")$/.test(p)) || "";
@@ -434,6 +434,42 @@ step("Delete a save, then bring it back: the card changed as cardferry changes i
       command === "delete" ? "restore" : "delete"}") !== null`);
     expectEqual(await b.text(`${section} .check-text pre`), cardferryIn(folder, "check", "sample.mcr").out,
       what + ": the report shown after it");
+  }
+  // The edits that have to decide what a deleted save's chain is, and a card
+  // whose name a shell would read otherwise: a save whose links were cut
+  // comes back whole; a delete whose save cannot come back says why, and
+  // offers no way back; a delete names the card for a shell as cardferry
+  // does. Each as cardferry does it, word for word and byte for byte.
+  for (const [name, block, command] of [["edit-LinksCut.mcr", "8", "restore"],
+    ["edit-BlockInTwo.mcr", "8", "delete"], ["edit-BlockReused.mcr", "8", "delete"],
+    ["it's $HOME `id`.mcr", "4", "delete"]]) {
+    const folder = nativeFolder(name);
+    const native = cardferryIn(folder, command, name, block);
+    const said = await after(name,
+      () => tab.click(`${sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
+    const download = await caught.next();
+    const what = name + " block " + block + ": " + command;
+    expectEqual(native.status, 0, what + ": cardferry does it");
+    expectEqual(download && download.name, name, what + ": the download's name");
+    expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, name)), what + ": the bytes");
+    expectEqual(said, { out: native.out, err: native.err }, what + ": what is said");
+  }
+  // The edits that have to decide what a deleted save's chain is, and a card
+  // whose name a shell would read otherwise: a save whose links were cut
+  // comes back whole; a delete whose save cannot come back says why, and
+  // offers no way back; a delete names the card for a shell as cardferry
+  // does. Each as cardferry does it, word for word and byte for byte.
+  for (const [name, block, command] of [["edit-LinksCut.mcr", "8", "restore"],
+    ["edit-BlockInTwo.mcr", "8", "delete"], ["edit-BlockReused.mcr", "8", "delete"],
+    ["it's $HOME `id`.mcr", "4", "delete"]]) {
+    const folder = nativeFolder(name);
+    const native = cardferryIn(folder, command, name, block);
+    const said = await t.after(name,
+      () => b.click(`${t.sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
+    const what = name + " block " + block + ": " + command;
+    expectEqual(native.status, 0, what + ": cardferry does it");
+    await t.expectDownload(what, name, path.join(folder, name));
+    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
   }
   // A refusal: a read-only container, in cardferry's words, and no download.
   const readOnly = t.sectionOf("magazine.psx");

@@ -8,8 +8,9 @@ export function inPageWords(text) {
       '; tick "Keep both" to keep both or "Replace saves of the same name" to keep the later one.')
     .replace(/; give --replace to replace it\./g,
       '; tick "Replace saves of the same name" to replace it.')
-    .replace(/; 'cardferry restore (?:[^']|'\\'')*? \d+' brings it back$/gm,
+    .replace(/; to bring it back(?:: cardferry restore .* \d+|, give cardferry restore this card and block \d+)$/gm,
       "; its Restore button brings it back")
+    .replace(/ Give --name NAME to name it\./g, "")
     .replace(/; 'cardferry check' lists the saves\./g, ".")
     .replace(/; give --force to replace it\./g, ".");
 }
