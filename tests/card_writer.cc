@@ -19,8 +19,8 @@
 // The card is opened as an emulator opens it: for reading and writing,
 // sharing everything on Windows. Exit status: 0 when the byte was written,
 // 1 for a wrong command line, 2 when the card could not be opened, 3 when
-// READY could not be made, 4 when the write failed, 5 when STOP did not
-// come within a minute.
+// READY could not be made, 4 when the write failed, 5 when STOP, or the
+// reads, did not come within a minute.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 #endif
@@ -95,8 +96,13 @@ int main(int argc, char** argv) {
   }
 #ifndef _WIN32
   if (mode == "after-reads" && argc >= 7) {
+    // Opens are watched as well as closes, though only closes are counted:
+    // inotify makes one event of two alike that come in a row before the
+    // first is read, and an open between two closes keeps them apart.
     const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_CLOSE_NOWRITE) < 0) return 2;
+    if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+      return 2;
+    }
     if (FILE* ready = std::fopen(argv[6], "wb")) {
       std::fclose(ready);
     } else {
@@ -104,6 +110,8 @@ int main(int argc, char** argv) {
     }
     alignas(struct inotify_event) char events[4096];
     for (int closes = 0, wanted = std::atoi(argv[5]); closes < wanted;) {
+      struct pollfd ready_to_read = {watch, POLLIN, 0};
+      if (::poll(&ready_to_read, 1, 60000) <= 0) return 5;
       const ssize_t n = ::read(watch, events, sizeof events);
       if (n <= 0) return 5;
       for (ssize_t at = 0; at < n;) {
