@@ -452,16 +452,20 @@
       dragged = null;
       for (const c of cards) c.element.classList.remove("drop-target");
     });
-    s.addEventListener("dragover", (event) => {
+    // The card takes what is dragged over it from elsewhere: dragenter and
+    // dragover both say so (WebKit asks at each element entered).
+    const over = (event) => {
       const types = Array.from(event.dataTransfer.types);
       const fromElsewhere = dragged ? dragged.card !== card : types.includes("application/x-card-ferry-save") ||
         types.includes("application/x-card-ferry-single") || types.includes("Files");
       if (!fromElsewhere) return;
       event.preventDefault();
       event.stopPropagation();
-      event.dataTransfer.dropEffect = dragged && (dragMoves.checked || event.shiftKey) ? "move" : "copy";
+      event.dataTransfer.dropEffect = dragged && movesAsked(event) ? "move" : "copy";
       s.classList.add("drop-target");
-    });
+    };
+    s.addEventListener("dragenter", over);
+    s.addEventListener("dragover", over);
     s.addEventListener("dragleave", (event) => {
       if (!s.contains(event.relatedTarget)) s.classList.remove("drop-target");
     });
@@ -478,7 +482,7 @@
         const from = JSON.parse(save);
         const source = cardById(from.card);
         if (source && source !== card) {
-          exclusive(() => transfer(source, from.block, card, dragMoves.checked || event.shiftKey, false, area, at));
+          exclusive(() => transfer(source, from.block, card, movesAsked(event), false, area, at));
         }
       } else if (single) {
         const found = singles.find((one) => one.id === Number(single));
@@ -490,6 +494,13 @@
   }
 
   let dragged = null;
+
+  // A drag moves when the page's choice says so, or Shift is held at the
+  // drop: the event says so, or (WebKitGTK, where GTK takes the key) the
+  // drag was narrowed from copy or move to a move.
+  function movesAsked(event) {
+    return dragMoves.checked || event.shiftKey || event.dataTransfer.effectAllowed === "move";
+  }
 
   function cardById(id) {
     return cards.find((card) => card.id === Number(id)) || null;
@@ -926,7 +937,7 @@
       card.savedBytes = bytes;
       renderState(card);
       sayText(area, "Saved as the download " + card.name + (window.showOpenFilePicker
-        ? " (a card dropped or made on the page is saved as a download)." : "."));
+        ? " (only a card opened with Open is written back into its file)." : "."));
       return;
     }
     const keep = () => {
@@ -934,6 +945,8 @@
       button.type = "button";
       button.addEventListener("click", () => {
         download(card.name, bytes);
+        card.savedBytes = bytes;
+        renderState(card);
         sayText(area, "Saved as the download " + card.name + "; " + card.name + " itself was not written.");
       });
       area.append(button);
@@ -1071,8 +1084,11 @@
       savesArea.hidden = singles.length === 0;
       (singles[0] ? $(".save-name", singles[0].element) : $("#open-card")).focus();
     });
-    item.draggable = true;
-    item.addEventListener("dragstart", (event) => {
+    // Its head is what is picked up to drag it onto a card (a button inside
+    // a draggable element is not pressed in every browser).
+    const head = $(".save-head", item);
+    head.draggable = true;
+    head.addEventListener("dragstart", (event) => {
       event.dataTransfer.setData("application/x-card-ferry-single", String(single.id));
       event.dataTransfer.effectAllowed = "copy";
     });
