@@ -384,7 +384,8 @@
       const canvas = element("canvas", "icon");
       canvas.width = canvas.height = 16;
       canvas.setAttribute("aria-hidden", "true");
-      slot.append(element("span", "slot-number", String(b)), canvas, element("span", "slot-caption"));
+      slot.append(element("span", "slot-number", String(b)), element("span", "slot-state"), canvas,
+        element("span", "slot-caption"));
       blocks.append(slot);
     }
     wireCard(card);
@@ -415,6 +416,12 @@
     on(".to-card", "change", () => nameTransferButtons(card));
     on(".rename", "click", () => exclusive(() => editText(card, "rename", $(".rename-text", s).value)));
     on(".comment", "click", () => exclusive(() => editText(card, "comment", $(".comment-text", s).value)));
+    // Enter in either field presses its button.
+    for (const [field, button] of [[".rename-text", ".rename"], [".comment-text", ".comment"]]) {
+      on(field, "keydown", (event) => {
+        if (event.key === "Enter") $(button, s).click();
+      });
+    }
 
     // The slots: a click chooses a save, the arrows go from slot to slot
     // (the slots are five to a row), Delete deletes the save chosen.
@@ -605,6 +612,7 @@
       slot.draggable = !!save;
       const caption = $(".slot-caption", slot);
       const canvas = $("canvas", slot);
+      $(".slot-state", slot).textContent = save && save.deleted ? "Deleted" : "";
       if (!save) {
         caption.textContent = "Free";
         drawIcon(canvas, null);
@@ -613,8 +621,7 @@
         continue;
       }
       const title = titleOf(save);
-      caption.textContent = (save.deleted ? "Deleted: " : "") +
-        (part > 0 ? "(" + (part + 1) + " of " + save.block_count + ")" : title);
+      caption.textContent = part > 0 ? "(" + (part + 1) + " of " + save.block_count + ")" : title;
       drawIcon(canvas, save.frames);
       slot.setAttribute("aria-label", "Block " + block + ": " + title + ", " + save.state_text +
         (save.block_count > 1 ? ", block " + (part + 1) + " of " + save.block_count : ""));

@@ -711,6 +711,56 @@ step("delete and restore, by the buttons and by the Delete key, on a signed card
   expectEqual(await b.text(`${raw} .edit`), "Restore", "raw.mcr block 7: a restorable deleted save offers Restore");
 });
 
+// cardferry rename and comment, where cardferry has them: the page offers
+// both exactly when its module has them (the module's card_ferry_rename
+// and card_ferry_comment, built from the same commands).
+step("a save renamed and its DexDrive comment set, as cardferry rename and comment do", async ({ browser: b }) => {
+  await t.openFresh(["dexdrive.gme", "raw.mcr"]);
+  const dexdrive = await t.card("dexdrive.gme");
+  const raw = await t.card("raw.mcr");
+  await b.click(`${dexdrive}-block-4`);
+  const has = (command) => cardferryIn(cards, command, "--help").status === 0;
+  const offered = await b.evaluate(`[!document.querySelector("${dexdrive} .rename-group").hidden,
+    !document.querySelector("${dexdrive} .comment-group").hidden]`);
+  expectEqual(offered, [has("rename"), has("comment")], "Rename and the comment offered as cardferry has them");
+  if (!offered[0] && !offered[1]) {
+    say("cardferry has no rename and no comment here: the page offers neither");
+    return;
+  }
+  // Typed as a person types: the field's text chosen whole, and the new text.
+  const retype = async (field, text) => {
+    await b.click(field);
+    await b.press("Control+a");
+    await b.type(text);
+  };
+  for (const [edit, field, button, text, args] of [
+    ["rename", ".rename-text", ".rename", "BESCES_00344SAVE2", ["rename", "dexdrive.gme", "4", "BESCES_00344SAVE2"]],
+    ["rename", ".rename-text", ".rename", "BASLUS-00001GAME0001", ["rename", "dexdrive.gme", "4", "BASLUS-00001GAME0001"]],
+    ["comment", ".comment-text", ".comment", "Moved here", ["comment", "dexdrive.gme", "4", "Moved here"]]]) {
+    if (!offered[edit === "rename" ? 0 : 1]) continue;
+    const native = t.native(...args);
+    await retype(`${dexdrive} ${field}`, text);
+    const said = await t.after(`${dexdrive} .details .messages`, () => b.click(`${dexdrive} ${button}`));
+    expectEqual(said, pageWords(native, "dexdrive.gme"), args.join(" ") + ": what is said");
+    await t.expectReport(dexdrive, "dexdrive.gme", args.join(" "));
+  }
+  // Elsewhere than on a DexDrive card the comment is not offered.
+  await b.click(`${raw}-block-4`);
+  expectEqual(await b.evaluate(`document.querySelector("${raw} .comment-group").hidden`), true,
+    "raw.mcr: no DexDrive comment offered");
+  // Undo takes the last edit back.
+  const before = t.snapshot();
+  await b.click("#undo");
+  fs.copyFileSync(path.join(cards, "dexdrive.gme"), path.join(t.mirror, "dexdrive.gme"));
+  // The last edit was the comment where it was offered, else the rename.
+  if (offered[0] && offered[1]) t.native("rename", "dexdrive.gme", "4", "BESCES_00344SAVE2");
+  await t.expectReport(dexdrive, "dexdrive.gme", "the last edit undone");
+  await b.click("#redo");
+  t.restore(before);
+  await t.expectReport(dexdrive, "dexdrive.gme", "and done again");
+  await t.expectSaved(dexdrive, "dexdrive.gme", "dexdrive.gme saved");
+});
+
 step("Export a save in each layout, and Save as every writable format", async ({ browser: b }) => {
   await t.openFresh(["sample.mcr", "dexdrive.gme", "psp.vmp", "magazine.psx"]);
   const sample = await t.card("sample.mcr");
