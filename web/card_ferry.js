@@ -27,8 +27,10 @@
   // How long the page took, for bench/: the module's start after
   // navigation; each opening, from the files chosen to every one shown;
   // each copy or move, from the press (or the drop) to both cards shown
-  // anew, and to the next frame drawn after it (milliseconds).
-  const timings = { ready: null, reports: [], opened: [], moves: [], movesPainted: [] };
+  // anew, and to the next frame drawn after it; each Save as, from the
+  // press to the new file's bytes; the warm-up (below), once done
+  // (milliseconds).
+  const timings = { ready: null, opened: [], moves: [], movesPainted: [], conversions: [], warmUp: null };
   window.cardFerryTimings = timings;
 
   let core = null;
@@ -136,9 +138,19 @@
     core.HEAPU8.set(bytes, core._card_ferry_replace_file(file, bytes.length));
   }
 
+  // Whether two files' bytes are the same, compared eight bytes at a time
+  // where they can be.
   function sameBytes(a, b) {
     if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    const whole = a.length - a.length % 8;
+    if (a.byteOffset % 8 === 0 && b.byteOffset % 8 === 0) {
+      const a8 = new BigUint64Array(a.buffer, a.byteOffset, whole / 8);
+      const b8 = new BigUint64Array(b.buffer, b.byteOffset, whole / 8);
+      for (let i = 0; i < a8.length; ++i) if (a8[i] !== b8[i]) return false;
+    } else {
+      for (let i = 0; i < whole; ++i) if (a[i] !== b[i]) return false;
+    }
+    for (let i = whole; i < a.length; ++i) if (a[i] !== b[i]) return false;
     return true;
   }
 
@@ -363,7 +375,12 @@
     const card = {
       kind: "card", id, name: file.name, label: labelFor(file.name), file: number, handle,
       diskBytes: file.bytes,            // the file as it was read, or last written
-      savedBytes: file.bytes,           // the card as last saved; null: never saved
+      // The card's bytes now, always the module's (the same array from one
+      // change to the next, in the history too, so that an undo back to
+      // what was saved is known without comparing them), and as last
+      // saved (null: never).
+      current: file.bytes,
+      savedBytes: file.bytes,
       report, selected: 1, element: section,
     };
     section.id = "card-" + id;
@@ -393,14 +410,46 @@
     cardsArea.append(section);
     renderCard(card);
     updateCardChoices();
+    warmUp(card);
     return card;
+  }
+
+  // The browser compiles each of the module's functions on its first call,
+  // which made a person's first move take twice as long as the next. So
+  // once a card with a save is open, a copy of one of its saves onto a
+  // blank card of the module's own, its delete there and a check of that
+  // card are made once while the page is idle; nobody sees that card, and
+  // the person's card is only read.
+  let warmed = false;
+  function warmUp(card) {
+    const save = card.report.saves.find((one) => !one.deleted);
+    if (warmed || !save) return;
+    warmed = true;
+    const idle = window.requestIdleCallback || ((task) => setTimeout(task, 50));
+    idle(() => exclusive(async () => {
+      const start = performance.now();
+      const { json, bytes } = await withText("mcr", (at) => call(() => core._card_ferry_new(at)));
+      const scratch = await giveFile({ name: json.name, size: bytes.length, bytes });
+      try {
+        if ((await call(() => core._card_ferry_copy(card.file, save.first_block, scratch, 0))).json.ok) {
+          await call(() => core._card_ferry_delete(scratch, 1));
+        }
+        await checkFile(scratch);
+      } finally {
+        core._card_ferry_remove_file(scratch);
+      }
+      timings.warmUp = performance.now() - start;
+    }));
   }
 
   function wireCard(card) {
     const s = card.element;
     const on = (selector, type, handler) => $(selector, s).addEventListener(type, handler);
     on(".save", "click", () => exclusive(() => saveCard(card)));
-    on(".save-as", "click", () => exclusive(() => saveCardAs(card)));
+    on(".save-as", "click", () => {
+      const at = performance.now();
+      exclusive(() => saveCardAs(card, at));
+    });
     on(".close", "click", () => closeCard(card));
     on(".close-anyway", "click", () => closeCard(card, true));
     on(".keep-open", "click", () => {
@@ -409,10 +458,13 @@
     });
     on(".export", "click", () => exclusive(() => exportSave(card)));
     on(".edit", "click", () => exclusive(() => editSave(card, $(".edit", s).dataset.edit)));
-    on(".copy", "click", () => exclusive(() => transfer(card, card.selectedSave.first_block,
-      cardById($(".to-card", s).value), false, false, $(".details .messages", s))));
-    on(".move", "click", () => exclusive(() => transfer(card, card.selectedSave.first_block,
-      cardById($(".to-card", s).value), true, false, $(".details .messages", s))));
+    for (const [selector, move] of [[".copy", false], [".move", true]]) {
+      on(selector, "click", () => {
+        const at = performance.now();
+        exclusive(() => transfer(card, card.selectedSave.first_block, cardById($(".to-card", s).value), move, false,
+          $(".details .messages", s), at));
+      });
+    }
     on(".to-card", "change", () => nameTransferButtons(card));
     on(".rename", "click", () => exclusive(() => editText(card, "rename", $(".rename-text", s).value)));
     on(".comment", "click", () => exclusive(() => editText(card, "comment", $(".comment-text", s).value)));
@@ -532,7 +584,7 @@
   }
 
   function unsaved(card) {
-    return !sameBytes(moduleBytes(card.file), card.savedBytes);
+    return card.current !== card.savedBytes;
   }
 
   // The card laid out anew from its report, with the focus where it was.
@@ -740,15 +792,22 @@
 
   // Runs a change of the cards given (act gives the module's answer); when
   // it worked, their bytes before and after go into the history, and they
-  // are shown anew. A change that failed has written nothing.
-  async function change(what, changed, act) {
-    const before = changed.map((card) => moduleBytes(card.file));
+  // are shown anew, each with the block that pick (if any) chooses from its
+  // new report. A change that failed has written nothing.
+  async function change(what, changed, act, pick = () => null) {
     const result = await act();
     if (!result.ok) return result;
-    const changes = changed.map((card, i) => ({ card, before: before[i], after: moduleBytes(card.file) }));
+    const changes = changed.map((card) => ({ card, before: card.current, after: moduleBytes(card.file) }));
+    for (const { card, after } of changes) card.current = after;
     record({ what: typeof what === "function" ? what() : what, changes });
-    await Promise.all(changed.map(refresh));
+    await Promise.all(changed.map((card) => refresh(card, (report) => pick(card, report))));
     return result;
+  }
+
+  // The block where a save of that name is in use on a card, by its report.
+  function blockOfName(report, name) {
+    const found = report.saves.find((one) => !one.deleted && one.name === name);
+    return found ? found.first_block : null;
   }
 
   function record(entry) {
@@ -762,8 +821,9 @@
     renderHistory();
   }
 
-  async function refresh(card) {
+  async function refresh(card, pick = () => null) {
     card.report = await checkFile(card.file);
+    card.selected = pick(card.report) || card.selected;
     if (cards.includes(card)) renderCard(card);
   }
 
@@ -789,7 +849,8 @@
       if (back) removeCard(entry.made); else showCard(entry.made);
     }
     for (const { card, before, after } of entry.changes || []) {
-      setModuleBytes(card.file, back ? before : after);
+      card.current = back ? before : after;
+      setModuleBytes(card.file, card.current);
       await refresh(card);
     }
     renderHistory();
@@ -809,7 +870,7 @@
     const save = from.report.saves.find((one) => one.first_block === block);
     const what = (move ? "Moved " : "Copied ") + saveWords(save) + " from " + from.label + " to " + to.label;
     const result = await change(what, move ? [to, from] : [to], async () => {
-      const targetBefore = moduleBytes(to.file);
+      const targetBefore = to.current;
       const copied = (await call(() => core._card_ferry_copy(from.file, block, to.file, replace ? 1 : 0))).json;
       if (!move || !copied.ok) return copied;
       const deleted = (await call(() => core._card_ferry_delete(from.file, block))).json;
@@ -817,14 +878,11 @@
       // The save could not be taken off the first card: the copy is taken back.
       setModuleBytes(to.file, targetBefore);
       return deleted;
-    });
+    // The save is chosen where it now is, on the card it went to.
+    }, (card, report) => card === to ? blockOfName(report, save.name) : null);
     say(area, result, area.closest(".card") === to.element ? to.name : from.name,
       { replace: () => transfer(from, block, to, move, true, area, performance.now()) });
     if (result.ok) {
-      // The save is chosen where it now is, on the card it went to.
-      const landed = to.report.saves.find((one) => !one.deleted && one.name === save.name);
-      if (landed) choose(to, landed.first_block);
-      if (move) choose(from, block);
       timings.moves.push(performance.now() - at);
       requestAnimationFrame(() => timings.movesPainted.push(performance.now() - at));
     }
@@ -868,13 +926,9 @@
       } finally {
         core._card_ferry_remove_file(number);
       }
-    });
+    }, (_, report) => single.report.saves[0] ? blockOfName(report, single.report.saves[0].name) : null);
     say(area, result, area.closest(".card") ? card.name : single.name,
       { replace: () => putSave(single, card, true, area) });
-    if (result.ok) {
-      const landed = card.report.saves.find((one) => !one.deleted && one.name === single.report.saves[0]?.name);
-      if (landed) choose(card, landed.first_block);
-    }
   }
 
   async function withList(numbers, use) {
@@ -938,7 +992,7 @@
   // elsewhere as a download under its own name.
   async function saveCard(card) {
     const area = $(".card-messages", card.element);
-    const bytes = moduleBytes(card.file);
+    const bytes = card.current;
     if (!card.handle) {
       download(card.name, bytes);
       card.savedBytes = bytes;
@@ -985,9 +1039,10 @@
     sayText(area, "Saved: " + card.name + " written.");
   }
 
-  async function saveCardAs(card) {
+  async function saveCardAs(card, pressed) {
     const format = $(".save-as-format", card.element).value;
     const { json, bytes } = await withText(format, (at) => call(() => core._card_ferry_convert(card.file, at)));
+    timings.conversions.push(performance.now() - pressed);
     say($(".card-messages", card.element), json, card.name);
     if (json.ok) download(json.name, bytes);
   }
