@@ -401,8 +401,9 @@
       const canvas = element("canvas", "icon");
       canvas.width = canvas.height = 16;
       canvas.setAttribute("aria-hidden", "true");
-      slot.append(element("span", "slot-number", String(b)), element("span", "slot-state"), canvas,
-        element("span", "slot-caption"));
+      const top = element("span", "slot-top");
+      top.append(element("span", "slot-number", String(b)), element("span", "slot-state"));
+      slot.append(top, canvas, element("span", "slot-caption"));
       blocks.append(slot);
     }
     wireCard(card);
@@ -505,11 +506,13 @@
         block: save.first_block }));
       event.dataTransfer.setData("text/plain", titleOf(save));
       event.dataTransfer.effectAllowed = "copyMove";
-      dragged = { card, block: save.first_block };
+      dragged = { card, block: save.first_block, title: titleOf(save) };
+      for (const b of save.blocks) blocks.children[b - 1]?.classList.add("picked");
     });
     blocks.addEventListener("dragend", () => {
       dragged = null;
-      for (const c of cards) c.element.classList.remove("drop-target");
+      for (const slot of blocks.children) slot.classList.remove("picked");
+      for (const c of cards) leave(c.element);
     });
     // The card takes what is dragged over it from elsewhere: dragenter and
     // dragover both say so (WebKit asks at each element entered).
@@ -520,18 +523,24 @@
       if (!fromElsewhere) return;
       event.preventDefault();
       event.stopPropagation();
-      event.dataTransfer.dropEffect = dragged && movesAsked(event) ? "move" : "copy";
+      const move = dragged && movesAsked(event);
+      event.dataTransfer.dropEffect = move ? "move" : "copy";
       s.classList.add("drop-target");
+      // What the drop will do, on the card it will do it to.
+      const hint = $(".drop-here", s);
+      hint.textContent = dragged ? (move ? "Drop to move \u201c" : "Drop to copy \u201c") + dragged.title +
+        "\u201d here" : "Drop to put it on this card";
+      hint.hidden = false;
     };
     s.addEventListener("dragenter", over);
     s.addEventListener("dragover", over);
     s.addEventListener("dragleave", (event) => {
-      if (!s.contains(event.relatedTarget)) s.classList.remove("drop-target");
+      if (!s.contains(event.relatedTarget)) leave(s);
     });
     s.addEventListener("drop", (event) => {
       event.preventDefault();
       event.stopPropagation();
-      s.classList.remove("drop-target");
+      leave(s);
       const at = performance.now();
       const data = event.dataTransfer;
       const save = data.getData("application/x-card-ferry-save");
@@ -553,6 +562,11 @@
   }
 
   let dragged = null;
+
+  function leave(section) {
+    section.classList.remove("drop-target");
+    $(".drop-here", section).hidden = true;
+  }
 
   // A drag moves when the page's choice says so, or Shift is held at the
   // drop: the event says so, or (WebKitGTK, where GTK takes the key) the
