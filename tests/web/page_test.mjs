@@ -1005,12 +1005,16 @@ step("no sideways scroll at 390 px; the contrast of every text, in light and dar
       v /= 255;
       return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
     }).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    // The first background that is not see-through, else the canvas's own
+    // (Chromium's dark canvas is #121212).
+    const canvas = matchMedia("(prefers-color-scheme: dark)").matches &&
+      /dark/.test(getComputedStyle(document.documentElement).colorScheme) ? [18, 18, 18] : [255, 255, 255];
     const behind = (e) => {
       for (; e; e = e.parentElement) {
         const c = rgba(getComputedStyle(e).backgroundColor);
         if (c.length >= 3 && (c.length < 4 || c[3] > 0.5)) return c;
       }
-      return [255, 255, 255];
+      return canvas;
     };
     const low = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
