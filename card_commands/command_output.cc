@@ -5,13 +5,8 @@
 
 namespace card_ferry {
 
-bool CommandOutput::Fail(const std::string& path, const std::string& message) {
+void CommandOutput::Failed(const std::string& path, const std::string& message, const Refusal*) {
   Tell("cardferry: " + TerminalText(path) + ": " + message);
-  return false;
-}
-
-bool CommandOutput::Fail(const std::string& path, const Refusal& refusal) {
-  return Fail(path, Words(refusal));
 }
 
 LockWait EditWait(CommandOutput& out, const std::string& path) {

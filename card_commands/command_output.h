@@ -53,8 +53,14 @@ class CommandOutput {
 
   // "cardferry: PATH: MESSAGE", the one form of every failure about a file;
   // gives false, so that a caller can return it.
-  bool Fail(const std::string& path, const std::string& message);
-  bool Fail(const std::string& path, const Refusal& refusal);
+  bool Fail(const std::string& path, const std::string& message) {
+    Failed(path, message, nullptr);
+    return false;
+  }
+  bool Fail(const std::string& path, const Refusal& refusal) {
+    Failed(path, Words(refusal), &refusal);
+    return false;
+  }
   // The same, for a failure that ends the command.
   CommandResult End(const std::string& path, const Refusal& refusal) {
     Fail(path, refusal);
@@ -64,6 +70,13 @@ class CommandOutput {
   std::string Words(const Refusal& refusal) const { return RefusalText(refusal, face_.words); }
 
   const Face& face() const { return face_; }
+
+ protected:
+  // Says a failure about the file at path: the line "cardferry: PATH:
+  // MESSAGE" on Tell. A face that lays its failures out itself (the page,
+  // beside the control that was pressed) takes them here as they are: the
+  // file, the words, and the refusal that was worded (null for none).
+  virtual void Failed(const std::string& path, const std::string& message, const Refusal* refusal);
 
  private:
   const Face& face_;

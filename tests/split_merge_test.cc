@@ -211,19 +211,6 @@ TEST(SplitTest, EachLayoutWritesOneCardPerGameUnderItsNames) {
   }
 }
 
-TEST(SplitTest, ThePspLayoutIsRefusedUntilItsCardsAreWritten) {
-  const Container& psp = ContainerOf(ContainerId::kPspCard);
-  if (psp.Writable()) GTEST_SKIP() << "PSP cards are written: SplitTest.RoundTrips covers psp";
-  FaultFileSystem fs;
-  fs.AddFile("card.mcr", SharedCard());
-  fs.AddEntry("out", EntryKind::kFolder);
-  const Result run = RunIn(fs, {"split", "card.mcr", "--out-dir", "out", "--layout", "PSP"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "cardferry: --layout psp: " + std::string(psp.write_refusal) + "\n");
-  EXPECT_EQ(fs.Now(), (Files{{"card.mcr", SharedCard()}}));
-}
-
 // Every card of the fixtures, of every container, and the shared card,
 // split in each layout that is written and merged back: the same saves,
 // byte for byte, each split card healthy and holding one game.

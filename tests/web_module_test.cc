@@ -34,6 +34,8 @@ Result* card_ferry_import(int card, const int* files, int count, int replace);
 Result* card_ferry_delete(int card, int first_block);
 Result* card_ferry_comment(int card, int first_block, const char* text);
 Result* card_ferry_rename(int card, int first_block, const char* name);
+Result* card_ferry_copy(int source, int first_block, int target, int replace);
+std::uint8_t* card_ferry_replace_file(int file, std::size_t size);
 const char* card_ferry_result_text(const Result* result);
 std::size_t card_ferry_result_text_size(const Result* result);
 const std::uint8_t* card_ferry_result_bytes(const Result* result);
@@ -149,7 +151,8 @@ TEST(WebModuleTest, FilesOfOneNameAreToldApart) {
   const Answer answer = Take(card_ferry_import(blank.file(), saves, 2, 0));
   EXPECT_EQ(answer.text,
             "{\"ok\":true,\"out\":\"save.mcs -> card.mcr, block 1\\n"
-            "2/save.mcs -> card.mcr, blocks 2-3\\n\",\"err\":\"\",\"name\":\"card.mcr\"}");
+            "2/save.mcs -> card.mcr, blocks 2-3\\n\",\"err\":\"\",\"name\":\"card.mcr\","
+            "\"refusals\":[]}");
   // The module keeps the changed card, and hands over its bytes.
   EXPECT_EQ(blank.bytes(), answer.bytes);
   const CardCheck put = CheckCard(answer.bytes);
@@ -168,7 +171,8 @@ TEST(WebModuleTest, AConversionIsHandedOverAndAnEditKept) {
     SCOPED_TRACE(i);
     const Answer converted = Take(card_ferry_convert(card.file(), "mcd"));
     EXPECT_EQ(converted.text,
-              "{\"ok\":true,\"out\":\"card.mcr -> card.mcd\\n\",\"err\":\"\",\"name\":\"card.mcd\"}");
+              "{\"ok\":true,\"out\":\"card.mcr -> card.mcd\\n\",\"err\":\"\",\"name\":\"card.mcd\","
+              "\"refusals\":[]}");
     EXPECT_EQ(converted.bytes, testing::CardWithSaves());
   }
   const Answer deleted = Take(card_ferry_delete(card.file(), 1));
@@ -179,7 +183,8 @@ TEST(WebModuleTest, AConversionIsHandedOverAndAnEditKept) {
   const Answer again = Take(card_ferry_delete(card.file(), 1));
   EXPECT_EQ(again.text,
             "{\"ok\":false,\"out\":\"\",\"err\":\"cardferry: card.mcr: The save in block 1 is "
-            "deleted already.\\n\",\"name\":\"\"}");
+            "deleted already.\\n\",\"name\":\"\",\"refusals\":[{\"file\":\"card.mcr\",\"text\":"
+            "\"The save in block 1 is deleted already.\",\"replace\":false}]}");
   EXPECT_TRUE(again.bytes.empty());
 }
 
@@ -209,6 +214,63 @@ TEST(WebModuleTest, ACommentAndANameChangeTheCardKept) {
   EXPECT_NE(again.text.find("is named \\\"BISLPS-01234DATA02\\\" already."), std::string::npos)
       << again.text;
   EXPECT_TRUE(again.bytes.empty());
+}
+
+// A save copied from one open card onto another, each in a folder of its
+// own: the target changes, the source does not, and nothing of the source
+// is left in the target's folder. A save of the same name is refused with
+// the way on, and replaced when asked.
+TEST(WebModuleTest, ASaveIsCopiedFromOneOpenCardOntoAnother) {
+  const Given source("card.mcr", testing::CardWithSaves());
+  const Given target("blank.mcr", testing::FormattedCard());
+  const std::string name = CheckCard(testing::CardWithSaves()).saves[1].file_name;
+  const Answer copied = Take(card_ferry_copy(source.file(), 4, target.file(), 0));
+  EXPECT_EQ(copied.text,
+            "{\"ok\":true,\"out\":\"card.mcr block 4 -> blank.mcr, block 1\\n\",\"err\":\"\","
+            "\"name\":\"blank.mcr\",\"refusals\":[]}");
+  EXPECT_EQ(target.bytes(), copied.bytes);
+  EXPECT_EQ(source.bytes(), testing::CardWithSaves());
+  const CardCheck put = CheckCard(target.bytes());
+  ASSERT_EQ(put.saves.size(), 1u);
+  EXPECT_EQ(put.saves[0].file_name, name);
+
+  const Answer again = Take(card_ferry_copy(source.file(), 4, target.file(), 0));
+  EXPECT_NE(again.text.find("\"refusals\":[{\"file\":\"blank.mcr\",\"text\":\"The card holds a save "
+                            "named \\\"" + name + "\\\" already, in block 1; \\\"Replace it\\\" puts "
+                            "this one in its place. Nothing was put on the card.\",\"replace\":true}]"),
+            std::string::npos)
+      << again.text;
+  EXPECT_TRUE(again.bytes.empty());
+  EXPECT_EQ(target.bytes(), copied.bytes);
+  EXPECT_NE(Take(card_ferry_copy(source.file(), 4, target.file(), 1)).text.find("\"ok\":true"),
+            std::string::npos);
+
+  // The source was seen in the target's folder only during the copy: a
+  // file of its name put there now takes that name itself.
+  const Given beside("card.mcr", testing::CardWithSaves(), &target);
+  const int files[] = {beside.file()};
+  EXPECT_NE(Take(card_ferry_import(target.file(), files, 1, 0))
+                .text.find("\"refusals\":[{\"file\":\"card.mcr\",\"text\":\"File is a memory card, "
+                           "not a single save.\""),
+            std::string::npos);
+  // No card is copied onto itself, and a card that is not open is none.
+  EXPECT_EQ(Take(card_ferry_copy(source.file(), 4, source.file(), 0)).text, "null");
+  EXPECT_EQ(Take(card_ferry_copy(source.file(), 4, 9999, 0)).text, "null");
+}
+
+// An open card set back to the bytes it had, as the page's Undo does: the
+// module reads it as that card again.
+TEST(WebModuleTest, AnOpenCardIsSetBackToItsBytes) {
+  const Given card("card.mcr", testing::CardWithSaves());
+  ASSERT_NE(Take(card_ferry_delete(card.file(), 1)).text.find("\"ok\":true"), std::string::npos);
+  const CardImage before = testing::CardWithSaves();
+  std::uint8_t* at = card_ferry_replace_file(card.file(), before.size());
+  ASSERT_NE(at, nullptr);
+  std::memcpy(at, before.data(), before.size());
+  EXPECT_EQ(card.bytes(), before);
+  EXPECT_NE(Take(card_ferry_delete(card.file(), 1)).text.find("\"ok\":true"), std::string::npos);
+  EXPECT_EQ(card_ferry_replace_file(card.file(), card_ferry_largest_input() + 1), nullptr);
+  EXPECT_EQ(card_ferry_replace_file(9999, 10), nullptr);
 }
 
 TEST(WebModuleTest, AFileLargerThanTheLargestInputIsNotTakenIn) {

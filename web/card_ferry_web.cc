@@ -4,8 +4,10 @@
 // until the page lets one go, each in a folder of its own so that it keeps
 // its name, and runs cardferry's own card commands (card_commands/) in that
 // folder, so that the page keeps cardferry's rules and says what cardferry
-// says, in the page's words where it asks for something ("tick ..." for
-// "give --replace"). No file of the machine is ever touched.
+// says, in the page's words where it asks for something ("\"Replace it\"
+// ..." for "give --replace"). No file of the machine is ever touched. The
+// page keeps an open card's history itself, as the card's bytes after each
+// change, and sets a card back with card_ferry_replace_file.
 //
 // Files, by a number the module gives each:
 //   card_ferry_add_file(name, size)   a new file of size bytes in a folder of its own,
@@ -16,15 +18,21 @@
 //                                     number in front
 //   card_ferry_file_bytes(file)       where its bytes are, for the caller to fill or read
 //   card_ferry_file_size(file)
+//   card_ferry_replace_file(file, size)
+//                                     its bytes replaced by size new ones, where they are
+//                                     for the caller to fill (null: too large)
 //   card_ferry_remove_file(file)
 //   card_ferry_largest_input()        the largest size that it takes
 // Answers, each a result that the caller reads and then frees:
-//   card_ferry_too_large(name)        why a file is too large
+//   card_ferry_too_large(name)        why a file is too large, as a command's answer
 //   card_ferry_formats()              the table of formats
 //   card_ferry_check(file)            {"reports": [REPORT], "text": TEXT}, the icons as bytes
-//   card_ferry_convert(file, format)  {"ok", "out", "err", "name"}; the file written as bytes
+//   card_ferry_convert(file, format)  {"ok", "out", "err", "name", "refusals"}; the file
+//                                     written as bytes
 //   card_ferry_export(file, block, layout)
 //   card_ferry_import(card, files, count, replace)   the card changed; its new bytes
+//   card_ferry_copy(source, block, target, replace)  cardferry copy, from one open card
+//                                     onto another; the target changed, its new bytes
 //   card_ferry_delete(card, block), card_ferry_restore(card, block)
 //   card_ferry_comment(card, block, text)   the DexDrive comment of a save; "" clears it
 //   card_ferry_rename(card, block, name)    a save's new name
@@ -43,7 +51,12 @@
 // forgotten; a card changed by an edit stays, changed. Merge and split see
 // the files given under their own names, as cardferry is given files in
 // one folder (a name given twice gets a folder of a number in front), and
-// write into a file system of their own.
+// write into a file system of their own. "out" and "err" are the lines
+// cardferry prints on its two streams; "refusals" the same failures taken
+// apart, each {"file", "text", "replace"}: the file's name (without the
+// module's folders), the words without "cardferry: FILE: ", and whether
+// asking to replace a save of the same name would let it through, for the
+// page to show beside what was pressed.
 // A call that signs or checks a signature (a PSP / PS Vita card, a PS3
 // save) asks the browser's Web Crypto, which answers asynchronously: the
 // page makes every call through Module.withCrypto(() => call), which runs
@@ -60,6 +73,7 @@
 #include <vector>
 
 #include "card_commands/card_commands.h"
+#include "card_commands/path_text.h"
 #include "card_report/json_text.h"
 #include "platform/folder_file_system.h"
 #include "platform/memory_file_system.h"
@@ -71,12 +85,14 @@ namespace {
 // copied in, since the module has no way to survive running out of memory.
 constexpr std::size_t kLargestInput = 16 * 1024 * 1024;
 
-// The page's words for how a person asks it for something.
-const Face kPageFace{{"", "tick \"Replace saves of the same name\" to replace it", "", "",
+// The page's words for how a person asks it for something: a save of the
+// same name is replaced with the button shown beside the refusal, and a
+// deleted save comes back by Undo, or by its Restore button.
+const Face kPageFace{{"", "\"Replace it\" puts this one in its place", "", "",
                       "tick \"Keep both\" to keep both or \"Replace saves of the same name\" to "
                       "keep the later one"},
                      [](const std::string&, int) -> std::string {
-                       return "its Restore button brings it back";
+                       return "Undo or its Restore button brings it back";
                      }};
 
 // Each file given, by its number: the folder it is in, and its path there.
@@ -95,7 +111,8 @@ struct Result {
   Bytes bytes;
 };
 
-// The lines of a command, as cardferry prints them on its two streams.
+// The lines of a command, as cardferry prints them on its two streams, and
+// its failures taken apart, as JSON.
 class CollectedOutput final : public CommandOutput {
  public:
   CollectedOutput() : CommandOutput(kPageFace) {}
@@ -103,9 +120,20 @@ class CollectedOutput final : public CommandOutput {
   void Tell(const std::string& line) override { err_ += line + "\n"; }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
+  std::string refusals() const { return "[" + refusals_ + "]"; }
+
+ protected:
+  void Failed(const std::string& path, const std::string& message,
+              const Refusal* refusal) override {
+    CommandOutput::Failed(path, message, refusal);
+    const bool replace = refusal && refusal->kind() == RefusalKind::kSameName;
+    refusals_ += std::string(refusals_.empty() ? "" : ",") +
+                 "{\"file\":" + JsonString(FileNameOf(path)) + ",\"text\":" + JsonString(message) +
+                 ",\"replace\":" + JsonBool(replace) + "}";
+  }
 
  private:
-  std::string out_, err_;
+  std::string out_, err_, refusals_;
 };
 
 // A command's answer: whether it worked, its lines, and the file it wrote
@@ -125,7 +153,7 @@ Result* Answer(const CollectedOutput& output, const CommandResult& result,
   }
   answer->text = "{\"ok\":" + JsonBool(result.outcome == Outcome::kDone) +
                  ",\"out\":" + JsonString(output.out()) + ",\"err\":" + JsonString(output.err()) +
-                 ",\"name\":" + JsonString(name) + "}";
+                 ",\"name\":" + JsonString(name) + ",\"refusals\":" + output.refusals() + "}";
   return answer;
 }
 
@@ -137,13 +165,18 @@ const Given* Find(int n) {
   return found == given.end() ? nullptr : &found->second;
 }
 
-// A new file in folder: the name itself, or a folder of a number in front
-// of it when the folder holds a file of that name (import and export leave
-// any folder out of a save's name).
-int Add(const std::string& folder, const std::string& name, std::size_t size) {
-  if (size > kLargestInput) return 0;
+// A path for a new file of that name in folder: the name itself, or a
+// folder of a number in front of it when the folder holds a file of that
+// name (import and export leave any folder out of a save's name).
+std::string FreePath(const std::string& folder, const std::string& name) {
   std::string path = name;
   for (int n = 2; files.Find(folder + "/" + path); ++n) path = std::to_string(n) + "/" + name;
+  return path;
+}
+
+int Add(const std::string& folder, const std::string& name, std::size_t size) {
+  if (size > kLargestInput) return 0;
+  const std::string path = FreePath(folder, name);
   files.AddFile(folder + "/" + path, Bytes(size));
   given[next_file] = {folder, path};
   return next_file++;
@@ -258,6 +291,16 @@ EMSCRIPTEN_KEEPALIVE std::size_t card_ferry_file_size(int file) {
   return bytes ? bytes->size() : 0;
 }
 
+// The file's bytes, replaced by size bytes for the caller to fill: an open
+// card set back to what it was before a change, or forward again.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* card_ferry_replace_file(int file, std::size_t size) {
+  const Given* found = Find(file);
+  if (!found || size > kLargestInput) return nullptr;
+  Bytes& bytes = files.AddFile(found->folder + "/" + found->path, Bytes(size));
+  static std::uint8_t empty;
+  return bytes.empty() ? &empty : bytes.data();
+}
+
 EMSCRIPTEN_KEEPALIVE void card_ferry_remove_file(int file) {
   if (const Given* found = Find(file)) {
     files.Remove(found->folder + "/" + found->path);
@@ -269,13 +312,13 @@ EMSCRIPTEN_KEEPALIVE void card_ferry_remove_file(int file) {
 // not read a larger one at all.
 EMSCRIPTEN_KEEPALIVE std::size_t card_ferry_largest_input() { return kLargestInput; }
 
-// Why a file was not taken in, as cardferry words a file it cannot read.
+// Why a file was not taken in, as cardferry words a file it cannot read:
+// the answer of a command that failed on it.
 EMSCRIPTEN_KEEPALIVE Result* card_ferry_too_large(const char* name) {
   CollectedOutput output;
-  output.Fail(name, Refusal::Read(Status(FileError::kTooLarge)));
-  std::string line = output.err();
-  line.pop_back();
-  return JsonAnswer(JsonString(line));
+  MemoryFileSystem none;
+  return Answer(output, output.End(name, Refusal::Read(Status(FileError::kTooLarge))), none, "",
+                false);
 }
 
 EMSCRIPTEN_KEEPALIVE Result* card_ferry_formats() { return JsonAnswer(FormatsJson()); }
@@ -338,6 +381,30 @@ EMSCRIPTEN_KEEPALIVE Result* card_ferry_import(int card, const int* saves, int c
   FolderFileSystem folder = FolderOf(*found);
   CollectedOutput output;
   return Answer(output, ImportSaves(folder, request, output), files, found->folder, false);
+}
+
+// The save in that first block of the open card source copied onto the
+// open card target, as `cardferry copy SOURCE BLOCK TARGET` copies it. The
+// command runs in the target's folder, where the source is seen under its
+// own name through a link for as long as the copy takes, so that its words
+// name both cards as they were chosen.
+EMSCRIPTEN_KEEPALIVE Result* card_ferry_copy(int source, int first_block, int target,
+                                             int replace) {
+  const Given* from = Find(source);
+  const Given* to = Find(target);
+  if (!from || !to || source == target) return JsonAnswer("null");
+  const std::string link = FreePath(to->folder, FileNameOf(from->path));
+  files.AddLink(to->folder + "/" + link, from->folder + "/" + from->path);
+  CopyRequest request;
+  request.source_card = link;
+  request.save = std::to_string(first_block);
+  request.target_card = to->path;
+  request.replace = replace != 0;
+  FolderFileSystem folder = FolderOf(*to);
+  CollectedOutput output;
+  Result* answer = Answer(output, CopySave(folder, request, output), files, to->folder, false);
+  files.Remove(to->folder + "/" + link);
+  return answer;
 }
 
 EMSCRIPTEN_KEEPALIVE Result* card_ferry_delete(int card, int first_block) {

@@ -378,7 +378,12 @@ export class DownloadQueue {
 // Each driver has:
 //   name, version            "firefox", "Firefox 153.9.0"
 //   can.drag                 a real HTML drag from one element to another (drag()):
-//                            dragstart, then drop with the data, then dragend
+//                            dragstart, then drop with the data, then dragend; with
+//                            { shift: true } Shift is pressed once the drag has begun
+//                            and held to the drop
+//   can.colorScheme          the page seen in a light or a dark colour scheme
+//   can.accessibilityTree    the browser's own accessibility tree of the page
+//   can.leaveDialog          whether leaving the page asks first (its beforeunload)
 //   can.dropFiles            files dropped onto the page from outside (dropFiles())
 //   can.listRequests         the browser's own list of requests (requests())
 // and, given by each driver:
@@ -386,18 +391,24 @@ export class DownloadQueue {
 //   evaluate(expression)     its value in the page (a JSON value; promises awaited)
 //   setFiles(selector, paths)   files chosen through a file input, as its dialog does
 //   mouseClick(point)        press and release the left button at {x, y} (CSS px, viewport)
-//   mouseDrag(from, to)      press at one point, move to the other, release (an
-//                            HTML drag only where can.drag)
+//   mouseDrag(from, to, { shift })   press at one point, move to the other,
+//                            release (an HTML drag only where can.drag); Shift held
+//                            from the drag's start to the drop when shift
 //   keys(chords)             press each chord in turn ("Tab", "Shift+Tab", "Control+z")
 //   setViewport(width, height)  the page's viewport, in CSS px
 //   screenshot(file)         the viewport as a PNG
 //   nextDownload(timeout), pendingDownloads()   see DownloadQueue
 //   consoleErrors()          every console error, uncaught exception and refused load so far
 //   requests()               every URL the page asked for, or null where the engine gives none
+//   setColorScheme(scheme)   "light" or "dark" (can.colorScheme)
+//   accessibilityTree()      each node of it { role, name, ignored } (can.accessibilityTree)
+//   leaveAsksFirst()         tries to leave the page: true when it asked first (the
+//                            dialog is then answered "stay"), false when the page
+//                            let itself be left (can.leaveDialog)
 //   close()                  ends the browser and whatever was started for it
 // and, built here on those for every engine:
 //   click(selector)          the mouse on the element's middle, brought into view
-//   drag(from, to)           the one element dragged onto the other (can.drag)
+//   drag(from, to, options)  the one element dragged onto the other (can.drag)
 //   press(...chords), type(text)   keys, as keys() and one key per character
 //   dropFiles(selector, paths)     only where can.dropFiles
 //   text(selector), attribute(selector, name), middleOf(selector)
@@ -406,7 +417,8 @@ export class Driver {
   constructor(name, version) {
     this.name = name;
     this.version = version;
-    this.can = { drag: false, dropFiles: false, listRequests: false };
+    this.can = { drag: false, dropFiles: false, listRequests: false, colorScheme: false,
+      accessibilityTree: false, leaveDialog: false };
     this.downloads = new DownloadQueue();
     this.errors = [];
   }
@@ -458,7 +470,7 @@ export class Driver {
   // Drags the one element onto the other with the mouse (can.drag). Both
   // must be in view at once, as for a hand: the first is brought into view
   // and the second must then be in view too.
-  async drag(fromSelector, toSelector) {
+  async drag(fromSelector, toSelector, options = {}) {
     if (!this.can.drag) throw new Error(this.name + " cannot make a real drag");
     const points = await this.evaluate(`(() => {
       const from = document.querySelector(${JSON.stringify(fromSelector)});
@@ -476,7 +488,7 @@ export class Driver {
     if (to.x < 0 || to.y < 0 || to.x >= width || to.y >= height) {
       throw new Error(toSelector + " is not in view with " + fromSelector + ": no drag between them");
     }
-    await this.mouseDrag(from, to);
+    await this.mouseDrag(from, to, options);
   }
 
   async press(...chords) {

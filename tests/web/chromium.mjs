@@ -3,7 +3,8 @@
 import fs from "node:fs";
 import path from "node:path";
 import {
-  CommandSocket, Driver, chordKeys, connectWebSocket, end, exitWithin, exited, findProgram, sleep, start,
+  CommandSocket, Driver, chordKeys, connectWebSocket, end, exitWithin, exited, findProgram, keyTable, sleep,
+  start,
 } from "./browser.mjs";
 
 // The words of a console message's arguments, as the console shows them.
@@ -14,7 +15,8 @@ function consoleText(args) {
 class ChromiumDriver extends Driver {
   constructor(version, browser, devTools, sessionId, profile) {
     super("chromium", version);
-    this.can = { drag: true, dropFiles: true, listRequests: true };
+    this.can = { drag: true, dropFiles: true, listRequests: true, colorScheme: true, accessibilityTree: true,
+      leaveDialog: true };
     this.browser = browser;
     this.devTools = devTools;
     this.sessionId = sessionId;
@@ -83,11 +85,13 @@ class ChromiumDriver extends Driver {
   // Headless Chromium has no drag loop of the system's: the drag that the
   // mouse starts is handed to the protocol (Input.dragIntercepted), which
   // then moves it over the target and drops it there, with the data the
-  // page put into it.
-  async mouseDrag(from, to, steps = 10) {
+  // page put into it. Shift, when asked for, is held once the drag has
+  // begun, as a hand presses it on the way.
+  async mouseDrag(from, to, { shift = false } = {}, steps = 10) {
     await this.send("Input.setInterceptDrags", { enabled: true });
     let data = null;
     const stop = this.onTab("Input.dragIntercepted", (params) => { data = params.data; });
+    const held = this.modifiers;
     try {
       await this.mouse("mouseMoved", from);
       await this.mouse("mousePressed", from, { button: "left", buttons: 1, clickCount: 1 });
@@ -97,6 +101,7 @@ class ChromiumDriver extends Driver {
         if (data) break;
       }
       for (let waited = 0; !data && waited < 1000; waited += 50) await sleep(50);
+      if (shift) this.modifiers |= keyTable.Shift.modifier;
       if (data) {
         for (const type of ["dragEnter", "dragOver", "drop"]) {
           await this.send("Input.dispatchDragEvent", { type, ...to, data, modifiers: this.modifiers });
@@ -104,6 +109,7 @@ class ChromiumDriver extends Driver {
       }
       await this.mouse("mouseReleased", to, { button: "left", buttons: 0, clickCount: 1 });
     } finally {
+      this.modifiers = held;
       stop();
       await this.send("Input.setInterceptDrags", { enabled: false });
     }
@@ -151,6 +157,34 @@ class ChromiumDriver extends Driver {
 
   requests() {
     return [...this.requested];
+  }
+
+  async setColorScheme(scheme) {
+    await this.send("Emulation.setEmulatedMedia", { features: [{ name: "prefers-color-scheme", value: scheme }] });
+  }
+
+  async accessibilityTree() {
+    await this.send("Accessibility.enable");
+    const { nodes } = await this.send("Accessibility.getFullAXTree");
+    return nodes.map((node) => ({ role: node.role?.value, name: node.name?.value ?? "", ignored: node.ignored }));
+  }
+
+  // Navigating away runs the page's beforeunload: a dialog that asks first
+  // is answered "stay".
+  async leaveAsksFirst() {
+    let asked = false;
+    const stop = this.onTab("Page.javascriptDialogOpening", (params) => {
+      if (params.type !== "beforeunload") return;
+      asked = true;
+      this.send("Page.handleJavaScriptDialog", { accept: false }).catch(() => {});
+    });
+    try {
+      await this.send("Page.navigate", { url: "about:blank" });
+      for (let waited = 0; !asked && waited < 1000; waited += 50) await sleep(50);
+    } finally {
+      stop();
+    }
+    return asked;
   }
 
   // Asked to close, Chromium ends without an answer; if it has not ended

@@ -15,7 +15,7 @@ class FirefoxDriver extends Driver {
     // Its pointer actions start an HTML drag (dragstart) but never drop it,
     // headless or not (the same with Firefox's asynchronous events); the
     // pointer's own events do come, for mouseDrag().
-    this.can = { drag: false, dropFiles: false, listRequests: true };
+    this.can = { ...this.can, listRequests: true };
     this.browser = browser;
     this.bidi = bidi;
     this.context = context;
@@ -109,9 +109,14 @@ export async function startDriver({ work }) {
   };
   fs.writeFileSync(path.join(profile, "user.js"), Object.entries(prefs)
     .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
+  // The headless window larger than any viewport the tests set: the
+  // mouse's events are made in the window, and one beyond its edge (its own
+  // 1366 x 768 unless MOZ_HEADLESS_WIDTH and _HEIGHT say otherwise, less its
+  // bars) reaches nothing, whatever the viewport.
   const browser = start(findProgram("firefox-esr", "CARD_FERRY_FIREFOX", "apt-get install firefox-esr"),
     ["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port=0", "about:blank"],
-    { env: { ...process.env, HOME: home, MOZ_CRASHREPORTER_DISABLE: "1" } });
+    { env: { ...process.env, HOME: home, MOZ_CRASHREPORTER_DISABLE: "1", MOZ_HEADLESS_WIDTH: "1600",
+      MOZ_HEADLESS_HEIGHT: "1200" } });
   const [, url] = await waitForOutput(browser, /WebDriver BiDi listening on (ws:\/\/\S+)/, "firefox");
   const bidi = new CommandSocket(await connectWebSocket(url + "/session", "firefox"));
   const { capabilities } = await bidi.send("session.new", { capabilities: {} });

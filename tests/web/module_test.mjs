@@ -2,8 +2,11 @@
 // every card of the tests' fixtures and every format: the report as
 // cardferry check prints it, each conversion's bytes, name and words, each
 // save's export, each save deleted and brought back, each save's DexDrive
-// comment written and each save renamed, two saves added, a blank card of
-// each format, and merges and splits of many cards, must be the same. The
+// comment written and each save renamed, two saves added, saves copied from
+// one open card onto another, a blank card of each format, and merges and
+// splits of many cards, must be the same; each refusal taken apart must be
+// cardferry's line without its "cardferry: FILE: ". An open card set back to
+// its bytes before a change (the page's Undo) must be that card again. The
 // page's own test (page_test.mjs) goes through the page in a browser for a
 // part of these.
 //
@@ -76,9 +79,15 @@ try {
     for (const file of given.values()) core._card_ferry_remove_file(file);
     given.clear();
   };
-  // What cardferry says, as the page says it.
+  // What cardferry says, as the page says it: its lines, and each failure
+  // taken apart into the file's name and the words after it.
   const said = (native) => ({ ok: native.status === 0, out: inPageWords(native.out),
-    err: inPageWords(native.err) });
+    err: inPageWords(native.err),
+    refusals: inPageWords(native.err).split("\n").filter(Boolean).map((line) => {
+      const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, null, line];
+      return { file: path.basename(file), text, replace: /"Replace it"/.test(text) };
+    }) });
+  const saidBy = (result) => ({ ok: result.ok, out: result.out, err: result.err, refusals: result.refusals });
 
   // The table as cardferry formats prints it; the page offers the writable ones.
   const table = (await answer(() => core._card_ferry_formats())).cards;
@@ -102,14 +111,67 @@ try {
     const native = run(cardferry, ["new", "blank." + format], folder);
     const result = await answer(() => core._card_ferry_new(cString(format)));
     const what = "a new blank " + format + " card";
-    expectEqual({ ok: result.ok, out: result.out, err: result.err, name: result.name },
+    expectEqual({ ...saidBy(result), name: result.name },
       { ...said(native), name: "blank." + format }, what + ": what is said");
     expectEqual(native.status, 0, what + ": cardferry makes it");
     expectEqual(output(), fs.readFileSync(path.join(folder, "blank." + format)), what + ": the bytes");
     fs.rmSync(folder, { recursive: true, force: true });
   }
 
-  for (const name of fs.readdirSync(cards).sort()) {
+  // A file too large for the module, refused as cardferry refuses it.
+  const tooLarge = await answer(() => core._card_ferry_too_large(cString("huge.bin")));
+  expectEqual(tooLarge.refusals.length === 1 && tooLarge.ok === false &&
+    tooLarge.err === "cardferry: huge.bin: " + tooLarge.refusals[0].text + "\n" &&
+    /too large/i.test(tooLarge.refusals[0].text), true, "a file too large: " + JSON.stringify(tooLarge));
+
+  const cardNames = fs.readdirSync(cards).sort();
+  // Each save of the sample card copied onto every card, and with
+  // --replace; and every card's saves copied onto a formatted card and onto
+  // the sample: the target changed in the module as cardferry copy changes
+  // it, with its words. Then the target set back to its bytes before the
+  // copy, as the page's Undo does, is the card it was.
+  // again.mcr holds the sample's saves, so that each is refused there
+  // without --replace, and replaced with it.
+  fs.copyFileSync(path.join(cards, "sample.mcr"), path.join(saves, "again.mcr"));
+  const copies = [
+    ...["1", "2", "4"].flatMap((block) =>
+      [[path.join(saves, "sample.mcr"), block, "again.mcr", false], [path.join(saves, "sample.mcr"), block, "again.mcr", true]]),
+    ...cardNames.flatMap((name) => ["1", "2", "4"].flatMap((block) =>
+      [[path.join(saves, "sample.mcr"), block, name, false], [path.join(saves, "sample.mcr"), block, name, true]])),
+    ...cardNames.flatMap((name) => [1, 4, 6, 7, 9].flatMap((block) =>
+      [[path.join(cards, name), String(block), "formatted.mcr", false],
+        [path.join(cards, name), String(block), "sample.mcr", false]])),
+  ];
+  for (const [sourcePath, block, targetName, replace] of copies) {
+    const sourceName = path.basename(sourcePath);
+    if (sourceName === targetName) continue;
+    const folder = fs.mkdtempSync(path.join(work, "native-"));
+    const targetFrom = fs.existsSync(path.join(cards, targetName)) ? path.join(cards, targetName)
+      : path.join(saves, targetName);
+    fs.copyFileSync(targetFrom, path.join(folder, targetName));
+    fs.copyFileSync(sourcePath, path.join(folder, sourceName));
+    const native = run(cardferry, ["copy", ...(replace ? ["--replace"] : []), sourceName, block, targetName], folder);
+    const source = give(sourceName, sourcePath);
+    const target = give(targetName, targetFrom);
+    const before = Buffer.from(fs.readFileSync(targetFrom));
+    const result = await answer(() => core._card_ferry_copy(source, Number(block), target, replace ? 1 : 0));
+    const what = sourceName + " block " + block + " copied onto " + targetName + (replace ? " with --replace" : "");
+    expectEqual(saidBy(result), said(native), what + ": what is said");
+    const after = Buffer.from(core.HEAPU8.slice(core._card_ferry_file_bytes(target),
+      core._card_ferry_file_bytes(target) + core._card_ferry_file_size(target)));
+    expectEqual(after, fs.readFileSync(path.join(folder, targetName)), what + ": the target card kept by the module");
+    if (native.status === 0) {
+      expectEqual(result.name, targetName, what + ": the name");
+      expectEqual(output(), fs.readFileSync(path.join(folder, targetName)), what + ": the bytes");
+    }
+    core.HEAPU8.set(before, core._card_ferry_replace_file(target, before.length));
+    expectEqual((await answer(() => core._card_ferry_check(target))).text,
+      run(cardferry, ["check", targetName], path.dirname(targetFrom)).out, what + ": the target set back");
+    letGo();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+
+  for (const name of cardNames) {
     // Both saves put on the card, with cardferry's rules and words.
     for (const replace of [false, true]) {
       const folder = fs.mkdtempSync(path.join(work, "native-"));
@@ -124,7 +186,7 @@ try {
       core._free(list);
       letGo();
       const what = "the saves added to " + name + (replace ? " with --replace" : "");
-      expectEqual({ ok: result.ok, out: result.out, err: result.err }, said(native), what + ": what is said");
+      expectEqual(saidBy(result), said(native), what + ": what is said");
       if (native.status === 0) {
         expectEqual(result.name, name, what + ": the name");
         expectEqual(output(), fs.readFileSync(path.join(folder, name)), what + ": the bytes");
@@ -144,7 +206,7 @@ try {
       const native = run(cardferry, ["convert", "--to", format, name], folder);
       const result = await answer(() => core._card_ferry_convert(card, cString(format)));
       const what = name + " to " + format;
-      expectEqual({ ok: result.ok, out: result.out, err: result.err }, said(native), what + ": what is said");
+      expectEqual(saidBy(result), said(native), what + ": what is said");
       if (native.status === 0) {
         const target = /-> (.*)\n$/.exec(native.out)[1];
         expectEqual(result.name, target, what + ": the name");
@@ -160,7 +222,7 @@ try {
       const native = run(cardferry, ["export", name, String(save.first_block), ...args], folder);
       const result = await answer(() => core._card_ferry_export(card, save.first_block, cString(layout)));
       const what = name + " block " + save.first_block + " exported" + (layout === "psv" ? " as .psv" : "");
-      expectEqual({ ok: result.ok, out: result.out, err: result.err }, said(native), what + ": what is said");
+      expectEqual(saidBy(result), said(native), what + ": what is said");
       if (native.status === 0) {
         const target = / -> (.*)\n$/.exec(native.out)[1];
         expectEqual(result.name, target, what + ": the name");
@@ -180,7 +242,7 @@ try {
         const result = await answer(() => core["_card_ferry_" + command](edited, save.first_block));
         letGo();
         const what = name + " block " + save.first_block + ": " + command;
-        expectEqual({ ok: result.ok, out: result.out, err: result.err }, said(native), what + ": what is said");
+        expectEqual(saidBy(result), said(native), what + ": what is said");
         if (native.status === 0) {
           expectEqual(result.name, name, what + ": the name");
           expectEqual(output(), fs.readFileSync(path.join(folder, name)), what + ": the bytes");

@@ -1,11 +1,20 @@
-// The page in a real browser engine: the browser loads it from a local
-// server, cards are chosen through its real file input, the reports are read
-// off the page, Convert, Export, Add saves, Delete, Restore and Make a blank
-// card are pressed with the mouse or the keyboard, and every download is
-// compared byte for byte with what the native cardferry makes of the same
-// files; its refusals must be cardferry's, word for word. No request may
-// leave the page's own files and no console error may come. The same at a
-// phone's width; then the page once more, opened straight from its folder.
+// The page in a real browser engine, used as a person uses it: the browser
+// loads it from a local server, files are chosen through its real file
+// input (and dropped where the engine can drop them), each card is read off
+// the page as the console would show it and compared with `cardferry
+// check`; then saves are copied and moved from one card to another with
+// real mouse drags and with the keyboard, put on from single saves, deleted
+// and brought back, undone and done again, blank cards made, and the cards
+// saved. Each change the page makes is made natively too, by the same
+// cardferry commands on a mirror of the cards (t.mirror), and every file the
+// page saves or downloads must be byte for byte the mirror's; every refusal
+// must be cardferry's, word for word. Save writes back into the file opened
+// where the browser lets the page (Chromium's File System Access), and
+// refuses when the file changed meanwhile. The accessibility tree, the
+// contrast in light and dark, the width at a phone's 390 px, the presses of
+// Tab to the main actions and the focus after a change are checked; no
+// request may leave the page's own files and no console error may come.
+// Last, the page once more, opened straight from its folder.
 //
 //   node tests/web/page_test.mjs ENGINE PAGE_FOLDER CARDFERRY \
 //        WRITE_CARD_FIXTURES WRITE_SAMPLE_CARD SCREENSHOT_FOLDER
@@ -15,13 +24,13 @@
 // order in one page; a step is added with step(name, async (t) => ...) in
 // its place in the list, and runs in every engine. What an engine's
 // automation cannot do (t.browser.can) is said in the output, and the same
-// action is tested another way. A screenshot of the page in each engine is
-// kept in SCREENSHOT_FOLDER.
+// action is tested another way. Screenshots of the page in each engine,
+// wide and at 390 px, are kept in SCREENSHOT_FOLDER.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { endAll, run, startEngine, startServer } from "./browser.mjs";
+import { endAll, run, sleep, startEngine, startServer } from "./browser.mjs";
 import { inPageWords } from "./page_words.mjs";
 
 const [engine, ...paths] = process.argv.slice(2);
@@ -62,7 +71,7 @@ function say(text) {
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "card-ferry-page-test-"));
 
 // Everything the test starts ends within this time, whatever happens.
-const boundSeconds = 240;
+const boundSeconds = 300;
 const bound = setTimeout(async () => {
   console.error("page_test " + engine + ": not done within " + boundSeconds + " s; ending the browser and the server");
   await endAll();
@@ -72,6 +81,10 @@ const bound = setTimeout(async () => {
 const cards = path.join(work, "cards");  // what the browser's file input is given
 fs.mkdirSync(cards);
 
+function cardferryIn(folder, ...args) {
+  return run(cardferry, args, folder);
+}
+
 // A fresh folder holding copies of the named cards, for one native command.
 function nativeFolder(...names) {
   const folder = fs.mkdtempSync(path.join(work, "native-"));
@@ -79,19 +92,66 @@ function nativeFolder(...names) {
   return folder;
 }
 
-function cardferryIn(folder, ...args) {
-  return run(cardferry, args, folder);
+// cardferry's lines as the page shows them beside what was pressed: its
+// lines of what it did as they are, each failure without the command
+// line's "cardferry: FILE: " (the file named only when it is not the card
+// the words are shown on), in the page's words.
+function pageWords(native, own) {
+  const err = inPageWords(native.err).split("\n").filter(Boolean).map((line) => {
+    const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, null, line];
+    return (file === own ? "" : path.basename(file) + ": ") + text;
+  });
+  return { out: inPageWords(native.out).split("\n").filter(Boolean), err };
 }
 
 // ---- What every step may use ----
 
 const t = {
-  browser: null, server: null, fixture: null, cards, work, expectEqual, expectTrue, say,
-  nativeFolder, cardferryIn,
-  opened: [],          // the cards opened, in the order of their sections
-  sectionOf: (name) => `#card-${t.opened.indexOf(name) + 1}`,
+  browser: null, server: null, fixture: null, cards, work, expectEqual, expectTrue, say, cardferryIn,
   errorsBefore: 0,     // console errors and requests that were the driver's own test's
   requestsBefore: 0,
+  // The mirror: a folder where each change the page makes is made by the
+  // native cardferry too; snapshots of it stand for the page's history.
+  mirror: null,
+
+  // A new mirror holding copies of the named cards, and the page loaded
+  // anew with those cards opened through its file input, in that order.
+  async openFresh(names) {
+    const b = t.browser;
+    t.mirror = fs.mkdtempSync(path.join(work, "mirror-"));
+    for (const name of names) fs.copyFileSync(path.join(cards, name), path.join(t.mirror, name));
+    // A card left with changes would make the browser ask before leaving.
+    const unsaved = await b.evaluate(`Array.from(document.querySelectorAll("#cards .card.unsaved .card-name"),
+      (e) => e.textContent)`).catch(() => []);
+    if (unsaved?.length) throw new Error("cards left with changes not saved: " + unsaved.join(", "));
+    await b.open(t.server.origin + "/index.html");
+    await b.until(`document.body.dataset.ready === "true"`);
+    await b.setFiles("#open-card", names.map((name) => path.join(cards, name)));
+    await b.until(`document.querySelectorAll("#cards .card").length === ${names.length}`);
+  },
+  native(...args) {
+    return cardferryIn(t.mirror, ...args);
+  },
+  snapshot() {
+    return Object.fromEntries(fs.readdirSync(t.mirror).map((name) => [name, fs.readFileSync(path.join(t.mirror, name))]));
+  },
+  restore(snapshot) {
+    for (const [name, bytes] of Object.entries(snapshot)) fs.writeFileSync(path.join(t.mirror, name), bytes);
+  },
+
+  // The selector of the card shown under that heading.
+  async card(label) {
+    const id = await t.browser.evaluate(`Array.from(document.querySelectorAll("#cards .card"))
+      .find((s) => s.querySelector(".card-name").textContent === ${JSON.stringify(label)})?.id ?? null`);
+    if (!id) throw new Error("no card " + label + " on the page");
+    return "#" + id;
+  },
+  async single(name) {
+    const id = await t.browser.evaluate(`Array.from(document.querySelectorAll("#saves .save-file"))
+      .find((s) => s.querySelector(".save-name").textContent === ${JSON.stringify(name)})?.id ?? null`);
+    if (!id) throw new Error("no single save " + name + " on the page");
+    return "#" + id;
+  },
 
   // The next download, checked against the native file: its name and bytes.
   async expectDownload(what, name, file) {
@@ -108,31 +168,86 @@ const t = {
     const b = t.browser;
     const index = await b.evaluate(
       `Array.from(document.querySelector(${JSON.stringify(select)}).options, (o) => o.value)` +
-      `.indexOf(${JSON.stringify(value)})`);
+      `.indexOf(${JSON.stringify(String(value))})`);
     expectTrue(index >= 0, select + " offers " + value);
     await b.click(label);
     expectEqual(await b.evaluate(`document.activeElement === document.querySelector(${JSON.stringify(select)})`),
       true, "a click on " + label + " puts the focus on its choice");
     await b.press("Home", ...Array(index).fill("ArrowDown"));
-    expectEqual(await b.evaluate(`document.querySelector(${JSON.stringify(select)}).value`), value,
+    expectEqual(await b.evaluate(`document.querySelector(${JSON.stringify(select)}).value`), String(value),
       select + ": " + value + " chosen with the keyboard");
   },
 
-  // What the card's section says after the action that act() does: the
-  // section's messages are cleared first, so that only the new ones count.
-  async after(name, act) {
-    const section = name.startsWith("#") ? name : t.sectionOf(name);
-    await t.browser.evaluate(`document.querySelector("${section} .messages").replaceChildren()`);
-    await act();
-    await t.browser.until(`document.querySelector("${section} .messages").children.length > 0`);
-    return t.messages(section);
+  // Presses Tab until the focus is on the element (at most `most` times):
+  // how many presses it took, or -1.
+  async tabTo(selector, most = 12) {
+    const b = t.browser;
+    for (let presses = 1; presses <= most; ++presses) {
+      await b.press("Tab");
+      if (await b.evaluate(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`)) {
+        return presses;
+      }
+    }
+    return -1;
   },
-  async messages(section) {
+
+  // A save chosen on a card by the keyboard alone: a click on the card's
+  // name, Tab to its blocks, Home and the arrows (five blocks to a row).
+  async chooseByKeys(card, block) {
+    const b = t.browser;
+    await b.click(`${card} .card-name`);
+    const presses = await t.tabTo(`${card} .blocks`);
+    expectTrue(presses > 0, card + ": Tab reaches the blocks");
+    const down = Math.floor((block - 1) / 5);
+    const right = (block - 1) % 5;
+    await b.press("Home", ...Array(down).fill("ArrowDown"), ...Array(right).fill("ArrowRight"));
+    expectEqual(await b.evaluate(`document.querySelector("${card} .blocks").getAttribute("aria-activedescendant")`),
+      `${card.slice(1)}-block-${block}`, card + ": block " + block + " chosen with the arrows");
+  },
+
+  // What the area says after the action act() does: the area is emptied
+  // first, so that only the new words count.
+  async after(area, act) {
+    const b = t.browser;
+    await b.evaluate(`document.querySelector(${JSON.stringify(area)}).replaceChildren()`);
+    await act();
+    await b.until(`document.querySelector(${JSON.stringify(area)}).children.length > 0`);
+    return t.messages(area);
+  },
+  // What the area says after its own "Replace it" is pressed.
+  async replaced(area) {
+    const b = t.browser;
+    await b.evaluate(`document.querySelectorAll(${JSON.stringify(area + " > *")}).forEach((e) => e.classList.add("old"))`);
+    await b.click(area + " .replace");
+    await b.until(`document.querySelector(${JSON.stringify(area)}).children.length > 0 &&
+      !document.querySelector(${JSON.stringify(area + " .old")})`);
+    return t.messages(area);
+  },
+  async messages(area) {
     return t.browser.evaluate(`(() => {
-      const s = document.querySelector("${section} .messages");
-      const text = (c) => Array.from(s.querySelectorAll(c), (e) => e.textContent).join("");
-      return { out: text(".done"), err: text(".refusal") };
+      const s = document.querySelector(${JSON.stringify(area)});
+      const texts = (c) => Array.from(s.querySelectorAll(c), (e) => e.textContent);
+      return { out: texts(".done"), err: texts(".refusal") };
     })()`);
+  },
+  // The card's report as the page holds it now.
+  async report(card) {
+    return t.browser.text(`${card} .check-text pre`);
+  },
+  // Waits until the card's report is the mirror's for that card.
+  async expectReport(card, name, what) {
+    const native = t.native("check", name).out;
+    await t.browser.until(`document.querySelector("${card} .check-text pre").textContent === ${JSON.stringify(native)}`,
+      5000).catch(() => {});
+    expectEqual(await t.report(card), native, what + ": the report is cardferry check's of " + name);
+  },
+  // Save on the card: its download must be the mirror's file.
+  async expectSaved(card, name, what) {
+    const said = await t.after(`${card} .card-messages`, () => t.browser.click(`${card} .save`));
+    await t.expectDownload(what, name, path.join(t.mirror, name));
+    expectEqual(said.err, [], what + ": nothing refused");
+    expectEqual(await t.browser.evaluate(`document.querySelector("${card} .save").disabled`), true,
+      what + ": Save has nothing more to save");
   },
 };
 
@@ -165,13 +280,15 @@ step("the driver's own abilities, on a page of its own", async ({ browser: b, fi
   expectEqual(await b.evaluate("document.activeElement.id"), "click-me", "driver: Shift+Tab goes back");
 
   if (b.can.drag) {
-    await b.drag("#source", "#target");
-    await b.until("window.seen.some((e) => e.type === 'dragend')", 5000).catch(() => {});
-    expectEqual(await seen(), [
-      { type: "dragstart", id: "source", trusted: true },
-      { type: "drop", id: "target", trusted: true, data: "the source's data" },
-      { type: "dragend", id: "source", trusted: true },
-    ], "driver: a real drag from one element onto another");
+    for (const shift of [false, true]) {
+      await b.drag("#source", "#target", { shift });
+      await b.until("window.seen.some((e) => e.type === 'dragend')", 5000).catch(() => {});
+      expectEqual((await seen()).filter((e) => e.type !== "keydown"), [
+        { type: "dragstart", id: "source", trusted: true },
+        { type: "drop", id: "target", trusted: true, data: "the source's data", shift },
+        { type: "dragend", id: "source", trusted: true },
+      ], "driver: a real drag from one element onto another" + (shift ? ", Shift held" : ""));
+    }
   } else {
     say("its automation cannot make a real drag: a step that drags does the same by keys here");
   }
@@ -180,6 +297,19 @@ step("the driver's own abilities, on a page of its own", async ({ browser: b, fi
     await b.setViewport(width, height);
     expectEqual(await b.evaluate("[window.innerWidth, window.innerHeight]"), [width, height],
       "driver: a viewport of " + width + " x " + height);
+    // The mouse reaches the viewport's far corner.
+    await b.click("#low-button");
+    expectEqual(await seen(), [{ type: "click", id: "low-button", trusted: true }],
+      "driver: a click at the bottom of a viewport of " + width + " x " + height);
+  }
+  if (b.can.colorScheme) {
+    for (const scheme of ["dark", "light"]) {
+      await b.setColorScheme(scheme);
+      expectEqual(await b.evaluate(`matchMedia("(prefers-color-scheme: dark)").matches`), scheme === "dark",
+        "driver: the " + scheme + " colour scheme");
+    }
+  } else {
+    say("its automation cannot choose the colour scheme: the contrast is measured in light only");
   }
 
   await b.click("#download");
@@ -193,9 +323,7 @@ step("the driver's own abilities, on a page of its own", async ({ browser: b, fi
   for (const [button, pattern] of kinds) {
     const before = b.consoleErrors().length;
     await b.click("#" + button);
-    for (let waited = 0; waited < 3000 && b.consoleErrors().length === before; waited += 50) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    for (let waited = 0; waited < 3000 && b.consoleErrors().length === before; waited += 50) await sleep(50);
     const caught = b.consoleErrors().slice(before);
     expectTrue(caught.some((e) => pattern.test(e)), "driver: " + button + " is caught as a console error: " +
       JSON.stringify(caught));
@@ -207,349 +335,768 @@ step("the page loads", async ({ browser: b, server }) => {
   t.requestsBefore = b.requests()?.length;
   await b.open(server.origin + "/index.html");
   await b.until(`document.body.dataset.ready === "true"`);
-  expectEqual(await b.text("#status"), "Ready: choose or drop a card.", "the page's status once it has started");
+  expectEqual(await b.text("#status"), "Ready: open or drop a card.", "the page's status once it has started");
 });
 
 step("the cards, written natively", async () => {
   // The tests' fixtures of every container and damage, the sample card with
-  // titles and icons, a file that is no card, and saves.
+  // titles and icons, a file that is no card, and saves; and two cards as a
+  // person has them, an ePSXe card and a DuckStation one, made by cardferry.
   expectEqual(run(writeFixtures, [cards]).status, 0, "write_card_fixtures");
   expectEqual(run(writeSample, [path.join(cards, "sample.mcr")]).status, 0, "write_sample_card");
   fs.writeFileSync(path.join(cards, "notes.txt"), "Shopping list: milk, eggs, a memory card.\n");
-  const saves = cardferryIn(cards, "export", "sample.mcr", "2");
-  expectEqual(saves.out, "sample.mcr block 2 -> BESLES-00002SLIME.mcs\n", "the native export of a save");
+  expectEqual(cardferryIn(cards, "export", "sample.mcr", "2").out, "sample.mcr block 2 -> BESLES-00002SLIME.mcs\n",
+    "the native export of a save");
   expectEqual(cardferryIn(cards, "export", "sample.mcr", "4", "-o", "BASLUS-00003COIN").status, 0,
     "the native export of a raw save");
+  fs.copyFileSync(path.join(cards, "sample.mcr"), path.join(cards, "epsxe000.mcr"));
+  for (const args of [["new", "shared_card_1.mcd"], ["copy", "raw.mcr", "1", "shared_card_1.mcd"],
+    ["copy", "raw.mcr", "6", "shared_card_1.mcd"], ["copy", "sample.mcr", "4", "shared_card_1.mcd"]]) {
+    expectEqual(cardferryIn(cards, ...args).status, 0, "cardferry " + args.join(" "));
+  }
 });
 
-step("several cards opened at once through the file input, each report read off the page", async ({ browser: b }) => {
-  t.opened = ["sample.mcr", "raw.mcr", "vgs.mem", "dexdrive.gme", "zeroed.gme", "psp.vmp",
-    "magazine.psx", "formatted.mcr", "notes.txt", "it's $HOME `id`.mcr",
-    ...fs.readdirSync(cards).filter((name) => /^(damaged|edit)-/.test(name)).sort()];
-  await b.setFiles("#open-card", t.opened.map((name) => path.join(cards, name)));
-  await b.until(`document.querySelectorAll("#cards .card").length === ${t.opened.length}`);
+step("files opened at once through the file input: each card as the console shows it", async ({ browser: b }) => {
+  const cardNames = ["sample.mcr", "raw.mcr", "vgs.mem", "dexdrive.gme", "zeroed.gme", "psp.vmp", "magazine.psx",
+    "formatted.mcr", "it's $HOME `id`.mcr", ...fs.readdirSync(cards).filter((name) => /^(damaged|edit)-/.test(name)).sort()];
+  const saves = ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"];
+  const all = [...cardNames, ...saves, "notes.txt"];
+  await b.setFiles("#open-card", all.map((name) => path.join(cards, name)));
+  await b.until(`document.querySelectorAll("#cards .card").length + document.querySelectorAll("#saves .save-file")
+    .length + document.querySelectorAll("#not-opened li").length === ${all.length}`);
 
-  for (const name of t.opened) {
+  let shownAsCards = 0;
+  for (const name of cardNames) {
+    const native = cardferryIn(cards, "check", name);
+    const json = JSON.parse(cardferryIn(cards, "check", "--json", name).out)[0];
+    if (!json.container) {
+      // Neither a card nor a save: named beside Open, with its report, and no card shown.
+      const item = await b.evaluate(`Array.from(document.querySelectorAll("#not-opened li"))
+        .find((li) => li.firstChild.textContent.startsWith(${JSON.stringify(name + ": ")}))
+        ?.querySelector("pre")?.textContent ?? null`);
+      expectEqual(item, native.out, name + ": not opened as a card, the report beside Open");
+      continue;
+    }
+    ++shownAsCards;
+    const card = await t.card(name);
     const page = await b.evaluate(`(() => {
-      const s = document.querySelector("${t.sectionOf(name)}");
+      const s = document.querySelector("${card}");
       const texts = (selector) => Array.from(s.querySelectorAll(selector), (e) => e.textContent);
       return {
-        name: s.querySelector(".card-name").textContent,
         summary: Object.fromEntries(Array.from(s.querySelectorAll(".summary dt"),
           (dt) => [dt.textContent, dt.nextElementSibling.textContent])),
         checkText: s.querySelector(".check-text pre").textContent,
         notes: texts(".note"),
-        warnings: texts(".problem"),
-        saves: Array.from(s.querySelectorAll(".saves tbody tr"), (row) => ({
-          block: row.querySelector(".first-block").textContent,
-          title: row.querySelector(".title").textContent,
-          productCode: row.querySelector(".product-code").textContent,
-          region: row.querySelector(".region").textContent,
-          name: row.querySelector(".name").textContent,
-          icon: !!row.querySelector("canvas"),
-        })),
+        warnings: texts(".problem-list .problem"),
+        slots: Array.from(s.querySelectorAll(".slot"), (slot) => [slot.className.split(" ")[1],
+          slot.getAttribute("aria-label")]),
+        draws: Array.from(s.querySelectorAll(".slot canvas"), (c) =>
+          Array.from(c.getContext("2d").getImageData(0, 0, 16, 16).data).some((v) => v !== 0)),
       };
     })()`);
-    const native = cardferryIn(cards, "check", name);
-    expectEqual(page.name, name, name + ": the card's heading");
     expectEqual(page.checkText, native.out, name + ": the report as cardferry check prints it");
-    // The report's own fields, laid out by the page, against cardferry's lines.
     const lines = native.out.split("\n");
-    const [, kind, bytes] = /^[^\n]*?: (.*), (\d+) bytes?: /.exec(lines[0]) || [];
-    expectEqual([page.summary.Kind, page.summary.Size.split(" ")[0]], [kind, bytes],
-      name + ": the kind of card and its size");
-    expectEqual("  blocks: " + page.summary.Blocks, lines.find((l) => l.startsWith("  blocks: ")),
-      name + ": the blocks");
-    expectEqual(name + ": " + page.summary.Verdict, lines[lines.length - 2], name + ": the verdict");
-    // The signature's verdict, for the one signed card among them (made up, so wrong).
-    expectEqual(page.summary.Signature, name === "psp.vmp" ? "wrong: the console refuses this file" : undefined,
-      name + ": the signature's verdict");
+    expectEqual([page.summary.Kind, page.summary.Blocks, page.summary.Verdict, page.summary.Signature],
+      [json.kind, json.phrases.blocks, json.phrases.verdict, json.phrases.signature || undefined],
+      name + ": the kind of card, its blocks, its verdict and its signature");
     expectEqual(page.notes, lines.filter((l) => l.startsWith("  note: ")).map((l) => "Note: " + l.slice(8)),
       name + ": the notes");
     expectEqual(page.warnings,
       lines.filter((l) => l.startsWith("  warning: ")).map((l) => "Warning: " + l.slice(11)),
       name + ": the warnings");
-    // "  block 2: save "TITLE", SLES-00002, Europe, 2 blocks (2-3), name "NAME""
-    const nativeSaves = [];
-    for (const line of lines) {
-      const m = /^  block (\d+): (?:save|deleted save, (?:not )?restorable(?: by [^,]*)?,)(?: without a title frame| "(.*?)")?, (.*), name "(.*)"$/.exec(line);
-      if (!m) continue;
-      const parts = m[3].replace(/(?:^|, )\d+ blocks?(?: \(.*\))?$/, "").split(", ").filter(Boolean);
-      const region = parts.find((p) => /^(Japan|America|Europe|region ".*")$/.test(p)) || "";
-      const productCode = parts.find((p) => p !== region) || "";
-      nativeSaves.push([m[1], m[2] || "", productCode, region.replace(/^region "(.*)"$/, "$1"), m[4]]);
+    // Each block as the console shows it: a save in use over each block of
+    // its chain, else a deleted save's, else free; the title plain.
+    const plain = (title) => title.replace(/[\uFF01-\uFF5E]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xFEE0))
+      .replace(/\u3000/g, " ");
+    const expected = [];
+    for (let block = 1; block <= 15; ++block) {
+      const holders = json.saves.filter((s) => s.blocks.includes(block));
+      const save = holders.find((s) => !s.deleted) || holders[0];
+      if (!save) {
+        expected.push(["free", "Block " + block + ": free"]);
+        continue;
+      }
+      const part = save.blocks.indexOf(block);
+      expected.push([save.deleted ? "deleted" : "used", "Block " + block + ": " +
+        (save.title !== null ? plain(save.title) : save.name) + ", " + save.state_text +
+        (save.block_count > 1 ? ", block " + (part + 1) + " of " + save.block_count : "")]);
     }
-    expectEqual(page.saves.length, nativeSaves.length, name + ": the number of saves");
-    nativeSaves.forEach((expected, i) => {
-      const save = page.saves[i] || {};
-      expectEqual([save.block, save.title, save.productCode, save.region, save.name], expected,
-        name + ": save " + expected[0]);
-    });
+    expectEqual(page.slots, expected, name + ": the fifteen blocks");
+    expectEqual(page.draws.filter(Boolean).length, expected.filter(([state], i) => state !== "free" &&
+      (json.saves.find((s) => s.blocks.includes(i + 1) && !s.deleted) ||
+        json.saves.find((s) => s.blocks.includes(i + 1))).icon_frames > 0).length,
+    name + ": an icon drawn over each block of a save that has one");
   }
+  expectTrue(shownAsCards >= 28, "the cards shown: " + shownAsCards);
+
+  // A single save is shown as a save, with check's report.
+  for (const name of saves) {
+    const item = await t.single(name);
+    expectEqual(await b.text(`${item} .check-text pre`), cardferryIn(cards, "check", name).out,
+      name + ": shown as a single save, with its report");
+  }
+  const notes = await b.evaluate(`Array.from(document.querySelectorAll("#not-opened li"), (li) => li.firstChild.textContent)
+    .find((text) => text.startsWith("notes.txt: "))`);
+  expectEqual(notes, "notes.txt: not a memory card or a save that cardferry reads (unknown format, 42 bytes: not a whole card).",
+    "notes.txt: named beside Open, as no card or save");
 });
 
-step("a file larger than any card is refused, and the page goes on working", async ({ browser: b }) => {
-  fs.writeFileSync(path.join(cards, "huge.bin"), Buffer.alloc(17 * 1024 * 1024, 0x4d));
+step("the same file opened again is shown once; a file too large is refused with no card", async ({ browser: b }) => {
+  const before = await b.evaluate(`document.querySelectorAll("#cards .card").length`);
+  await b.setFiles("#open-card", [path.join(cards, "sample.mcr")]);
+  await b.until(`document.getElementById("status").textContent.startsWith("sample.mcr is open already.")`);
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), before,
+    "sample.mcr opened again: no second card");
+  fs.writeFileSync(path.join(cards, "huge.bin"), Buffer.alloc(40 * 1024 * 1024, 0x4d));
   await b.setFiles("#open-card", [path.join(cards, "huge.bin")]);
-  t.opened.push("huge.bin");
-  await b.until(`document.querySelectorAll("#cards .card").length === ${t.opened.length}`);
-  const huge = await b.text(`${t.sectionOf("huge.bin")} .refusal`);
-  expectTrue(/^cardferry: huge\.bin: .+\n$/.test(huge || ""), "huge.bin is refused: " + JSON.stringify(huge));
-  expectEqual(await b.evaluate(`document.querySelectorAll("${t.sectionOf("huge.bin")} .saves tbody tr").length`),
-    0, "huge.bin: no saves shown");
+  await b.until(`Array.from(document.querySelectorAll("#not-opened li")).some((li) => li.textContent.startsWith("huge.bin: "))`);
+  // cardferry reads such a file only in part, for its report; the page
+  // does not take it in at all, and says so as cardferry says of a file
+  // too large to read (module_test holds those words to cardferry's).
+  const refusal = await b.evaluate(`Array.from(document.querySelectorAll("#not-opened li"), (li) => li.firstChild.textContent)
+    .find((text) => text.startsWith("huge.bin: "))`);
+  expectTrue(/^huge\.bin: File could not be read: it is too large/.test(refusal), "huge.bin: refused as too large: " + JSON.stringify(refusal));
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), before, "huge.bin: no card shown");
+  fs.rmSync(path.join(cards, "huge.bin"));
 });
 
-step("the icons drawn, the one of two frames taking turns", async ({ browser: b }) => {
-  expectEqual(await b.evaluate(`document.querySelectorAll("${t.sectionOf("sample.mcr")} .saves canvas").length`),
-    3, "sample.mcr: an icon drawn for each save");
-  const iconPixels = `Array.from(document.querySelector("${t.sectionOf("sample.mcr")} tr[data-first-block='2'] canvas")
+step("the icons taken turns, and each with its name", async ({ browser: b }) => {
+  const card = await t.card("sample.mcr");
+  const iconPixels = `Array.from(document.querySelector("${card}-block-2 canvas")
     .getContext("2d").getImageData(0, 0, 16, 16).data).join()`;
   const firstFrame = await b.evaluate(iconPixels);
   await b.until(`${iconPixels} !== ${JSON.stringify(firstFrame)}`, 3000).then(
     () => expectTrue(true, ""), () => expectTrue(false, "sample.mcr: the slime's icon of two frames is animated"));
+  await b.click(`${card}-block-2`);
+  expectEqual(await b.attribute(`${card} .detail-icon`, "aria-label"), "The icon of スライム LV3",
+    "the chosen save's icon is named");
+  expectEqual(await b.text(`${card} .detail-title`), "スライム　ＬＶ３", "the exact title in the details");
 });
 
-step("a card dropped onto the page", async ({ browser: b }) => {
-  const file = path.join(cards, "vgs.mem");
-  t.opened.push("vgs.mem (dropped)");
-  if (b.can.dropFiles) {
-    await b.dropFiles("#open", [file]);
-  } else {
-    say("its automation cannot drop a file from outside the browser: the card is opened through the file input");
-    await b.setFiles("#open-card", [file]);
+step("files dropped onto the page open; a save dropped onto a card is put there", async ({ browser: b }) => {
+  if (!b.can.dropFiles) {
+    say("its automation cannot drop a file from outside the browser: the card is opened through the file input, " +
+      "and the save is put on with its button");
   }
-  const section = t.sectionOf("vgs.mem (dropped)");
-  await b.until(`document.querySelector("${section} .check-text pre")?.textContent.length > 0`);
-  expectEqual(await b.text(`${section} .check-text pre`), cardferryIn(cards, "check", "vgs.mem").out,
-    "vgs.mem dropped onto the page: its report");
+  const folder = nativeFolder("shared_card_1.mcd", "BASLUS-00003COIN");
+  if (b.can.dropFiles) await b.dropFiles("header", [path.join(cards, "shared_card_1.mcd")]);
+  else await b.setFiles("#open-card", [path.join(cards, "shared_card_1.mcd")]);
+  await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "shared_card_1.mcd")`);
+  const card = await t.card("shared_card_1.mcd");
+  expectEqual(await t.report(card), cardferryIn(cards, "check", "shared_card_1.mcd").out, "the dropped card's report");
+  // The same save is on it already: refused, with the way on.
+  const native = cardferryIn(folder, "import", "shared_card_1.mcd", "BASLUS-00003COIN");
+  let said;
+  if (b.can.dropFiles) {
+    said = await t.after(`${card} .card-messages`, () => b.dropFiles(`${card} .blocks`, [path.join(cards, "BASLUS-00003COIN")]));
+  } else {
+    const single = await t.single("BASLUS-00003COIN");
+    await t.choose(`${single} .put-to`, `${single} .put-label`, card.slice(6));
+    said = await t.after(`${single} .messages`, () => b.click(`${single} .put`));
+  }
+  expectTrue(native.status !== 0, "cardferry refuses the save already there");
+  expectEqual(said, pageWords(native, b.can.dropFiles ? "shared_card_1.mcd" : "BASLUS-00003COIN"),
+    "the save already on the card: refused in cardferry's words");
 });
 
-step("Convert from the keyboard: Tab from the choice to Convert, and Enter", async ({ browser: b }) => {
-  const folder = nativeFolder("dexdrive.gme");
-  const native = cardferryIn(folder, "convert", "--to", "mcr", "dexdrive.gme");
-  const section = t.sectionOf("dexdrive.gme");
-  await t.choose(`${section} .convert-to`, `${section} .convert-label`, "mcr");
-  await b.press("Tab");
-  expectEqual(await b.evaluate(`document.activeElement.className`), "convert-button",
-    "Tab goes from the format to Convert");
-  await b.press("Enter");
-  expectEqual(native.status, 0, "cardferry converts dexdrive.gme");
-  await t.expectDownload("Enter on Convert", "dexdrive.mcr", path.join(folder, "dexdrive.mcr"));
+step("a copy and a move by a real drag (or by keys), undone and done again, saved as cardferry makes them", async ({ browser: b }) => {
+  await t.openFresh(["epsxe000.mcr", "shared_card_1.mcd"]);
+  const from = await t.card("epsxe000.mcr");
+  const to = await t.card("shared_card_1.mcd");
+  const start = t.snapshot();
+  const drag = b.can.drag;
+  if (!drag) say("the copy and the move are made by keys: arrows to the save, Copy and Move to the other card");
+
+  // A copy of block 2, dropped onto a free block of the other card.
+  let native = t.native("copy", "epsxe000.mcr", "2", "shared_card_1.mcd");
+  let said;
+  if (drag) {
+    said = await t.after(`${to} .card-messages`, () => b.drag(`${from}-block-2`, `${to}-block-9`));
+  } else {
+    await t.chooseByKeys(from, 2);
+    expectEqual(await t.tabTo(`${from} .copy`), 5, "Tab from the blocks to Copy: Export as, Export, Delete, " +
+      "the card, Copy");
+    expectEqual(await b.attribute(`${from} .copy`, "aria-label"), "Copy to shared_card_1.mcd", "Copy names the card");
+    said = await t.after(`${from} .details .messages`, () => b.press("Enter"));
+  }
+  expectEqual(said, pageWords(native, "epsxe000.mcr"), "the copy: what is said");
+  await t.expectReport(to, "shared_card_1.mcd", "after the copy");
+  const afterCopy = t.snapshot();
+
+  // A move of block 1: by a drag onto the card's name with Shift held, or
+  // with the keys and Move.
+  native = t.native("copy", "epsxe000.mcr", "1", "shared_card_1.mcd");
+  const deleted = t.native("delete", "epsxe000.mcr", "1");
+  if (drag) {
+    said = await t.after(`${to} .card-messages`, () => b.drag(`${from}-block-1`, `${to} .card-name`, { shift: true }));
+  } else {
+    await t.chooseByKeys(from, 1);
+    await t.tabTo(`${from} .move`);
+    said = await t.after(`${from} .details .messages`, () => b.press("Enter"));
+  }
+  expectEqual(said, { out: [...pageWords(native, "").out, ...pageWords(deleted, "").out], err: [] },
+    "the move: the copy and the delete, what is said");
+  await t.expectReport(from, "epsxe000.mcr", "after the move");
+  await t.expectReport(to, "shared_card_1.mcd", "after the move");
+  const afterMove = t.snapshot();
+  // The save is chosen where it went.
+  expectEqual(await b.evaluate(`document.querySelector("${to} .detail-title").textContent`), "ハートの冒険　第１章",
+    "after the move, the save is chosen on the card it went to");
+  const changes = (card) => b.evaluate(`Array.from(document.querySelectorAll("${card} .change-list li"), (li) => li.textContent)`);
+  const copied = "Copied \"スライム LV3\" from epsxe000.mcr to shared_card_1.mcd";
+  const moved = "Moved \"ハートの冒険 第1章\" from epsxe000.mcr to shared_card_1.mcd";
+  expectEqual([await changes(from), await changes(to)], [[moved], [copied, moved]], "each card lists its changes");
+
+  // Undo twice (Ctrl+Z, then the Undo button), so both cards are as opened.
+  expectEqual(await b.attribute("#undo", "aria-label"), "Undo: Moved \"ハートの冒険 第1章\" from epsxe000.mcr to shared_card_1.mcd",
+    "Undo names what it takes back");
+  await b.click(`${from} .card-name`);
+  await b.press("Control+z");
+  t.restore(afterCopy);
+  await t.expectReport(from, "epsxe000.mcr", "Ctrl+Z");
+  await t.expectReport(to, "shared_card_1.mcd", "Ctrl+Z");
+  await b.click("#undo");
+  t.restore(start);
+  await t.expectReport(to, "shared_card_1.mcd", "Undo");
+  expectEqual(await b.evaluate(`[document.querySelector("${from} .save").disabled, document.querySelector("${to} .save").disabled,
+    document.getElementById("undo").disabled]`), [true, true, true], "undone to the start: nothing to save or undo");
+  // Redo: Ctrl+Shift+Z, then Ctrl+Y.
+  await b.press("Control+Shift+z");
+  t.restore(afterCopy);
+  await t.expectReport(to, "shared_card_1.mcd", "Ctrl+Shift+Z");
+  await b.press("Control+y");
+  t.restore(afterMove);
+  await t.expectReport(from, "epsxe000.mcr", "Ctrl+Y");
+  await t.expectReport(to, "shared_card_1.mcd", "Ctrl+Y");
+  // Saved: both, byte for byte what cardferry made.
+  await t.expectSaved(from, "epsxe000.mcr", "epsxe000.mcr saved after the move");
+  await t.expectSaved(to, "shared_card_1.mcd", "shared_card_1.mcd saved after the move");
 });
 
-step("Convert: every writable format, the download against cardferry's file", async ({ browser: b }) => {
-  const writable = await b.evaluate(
-    `Array.from(document.querySelector("${t.sectionOf("sample.mcr")} .convert-to").options, (o) => o.value)`);
-  expectEqual(writable, ["mcr", "mcd", "mc", "srm", "bin", "ddf", "vm1", "sav", "psm", "ps", "mem",
-    "vgs", "gme", "vmp"], "the formats offered");
-  const conversions = [...writable.map((format) => ["sample.mcr", format]),
-    ["dexdrive.gme", "mcr"], ["zeroed.gme", "gme"], ["psp.vmp", "mcd"], ["magazine.psx", "mem"],
-    ["vgs.mem", "gme"], ["notes.txt", "mcr"], ["damaged-ShortCard.mcr", "gme"], ["psp.vmp", "vmp"],
-    ["dexdrive.gme", "vmp"]];
+step("a move with the page's choice, refusals in cardferry's words and their way on", async ({ browser: b }) => {
+  await t.openFresh(["sample.mcr", "raw.mcr", "magazine.psx", "damaged-DirectoryChecksum.mcr"]);
+  const sample = await t.card("sample.mcr");
+  const raw = await t.card("raw.mcr");
+  const magazine = await t.card("magazine.psx");
+  const damaged = await t.card("damaged-DirectoryChecksum.mcr");
+  // "Dragging moves a save" ticked: a drag moves (by keys: Move).
+  await b.click("#drag-moves");
+  let native = t.native("copy", "sample.mcr", "4", "raw.mcr");
+  const deleted = t.native("delete", "sample.mcr", "4");
+  let said;
+  if (b.can.drag) {
+    said = await t.after(`${raw} .card-messages`, () => b.drag(`${sample}-block-4`, `${raw}-block-12`));
+  } else {
+    await t.chooseByKeys(sample, 4);
+    await t.tabTo(`${sample} .move`);
+    said = await t.after(`${sample} .details .messages`, () => b.press("Enter"));
+  }
+  await b.click("#drag-moves");
+  expectEqual(said.out, [...pageWords(native, "").out, ...pageWords(deleted, "").out], "a move with the choice ticked");
+  await t.expectReport(sample, "sample.mcr", "after the move");
+
+  // The same save back onto sample.mcr, where it is deleted but restorable:
+  // copied there; then copied again: a save of that name is there already,
+  // refused; "Replace it" replaces it.
+  await b.click(`${raw}-block-8`);
+  await t.choose(`${raw} .to-card`, `${raw} .to-card-label`, sample.slice(6));
+  native = t.native("copy", "raw.mcr", "8", "sample.mcr");
+  said = await t.after(`${raw} .details .messages`, () => b.click(`${raw} .copy`));
+  expectEqual(said, pageWords(native, "raw.mcr"), "a copy back: what is said");
+  native = t.native("copy", "raw.mcr", "8", "sample.mcr");
+  said = await t.after(`${raw} .details .messages`, () => b.click(`${raw} .copy`));
+  expectTrue(native.status !== 0, "cardferry refuses a save of the same name");
+  expectEqual(said, pageWords(native, "raw.mcr"), "a save of the same name: refused in cardferry's words");
+  native = t.native("copy", "--replace", "raw.mcr", "8", "sample.mcr");
+  said = await t.replaced(`${raw} .details .messages`);
+  expectEqual(said, pageWords(native, "raw.mcr"), "Replace it: replaced as --replace replaces it");
+  await t.expectReport(sample, "sample.mcr", "after the save was replaced");
+
+  // Onto a read-only card and a damaged one: refused, nothing changed.
+  for (const [card, name] of [[magazine, "magazine.psx"], [damaged, "damaged-DirectoryChecksum.mcr"]]) {
+    await b.click(`${raw}-block-4`);
+    await t.choose(`${raw} .to-card`, `${raw} .to-card-label`, card.slice(6));
+    native = t.native("copy", "raw.mcr", "4", name);
+    said = await t.after(`${raw} .details .messages`, () => b.click(`${raw} .copy`));
+    expectTrue(native.status !== 0, "cardferry refuses a copy onto " + name);
+    expectEqual(said, pageWords(native, "raw.mcr"), "a copy onto " + name + ": refused in cardferry's words");
+    expectEqual(await b.evaluate(`document.querySelector("${card} .save").disabled`), true, name + ": not changed");
+  }
+  // A move off the read-only card: the copy is made, the delete refused, and
+  // the copy taken back, so that nothing changes.
+  await b.click(`${magazine}-block-6`);
+  await t.choose(`${magazine} .to-card`, `${magazine} .to-card-label`, sample.slice(6));
+  const before = t.snapshot();
+  expectEqual(t.native("copy", "magazine.psx", "6", "sample.mcr").status, 0, "cardferry copies off magazine.psx");
+  native = t.native("delete", "magazine.psx", "6");
+  t.restore(before);
+  said = await t.after(`${magazine} .details .messages`, () => b.click(`${magazine} .move`));
+  expectTrue(native.status !== 0, "cardferry refuses to delete on magazine.psx");
+  expectEqual(said, pageWords(native, "magazine.psx"), "a move off a read-only card: the delete's refusal");
+  await t.expectReport(sample, "sample.mcr", "a move that was refused changed nothing");
+  await t.expectSaved(raw, "raw.mcr", "raw.mcr saved");
+  await t.expectSaved(sample, "sample.mcr", "sample.mcr saved");
+});
+
+step("single saves put on a card, by their button and by a drag", async ({ browser: b }) => {
+  await t.openFresh(["formatted.mcr", "dexdrive.gme"]);
+  await b.setFiles("#open-card", ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"].map((f) => path.join(cards, f)));
+  await b.until(`document.querySelectorAll("#saves .save-file").length === 2`);
+  for (const save of ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"]) fs.copyFileSync(path.join(cards, save), path.join(t.mirror, save));
+  const formatted = await t.card("formatted.mcr");
+  const dexdrive = await t.card("dexdrive.gme");
+  const slime = await t.single("BESLES-00002SLIME.mcs");
+  const coin = await t.single("BASLUS-00003COIN");
+  await t.choose(`${slime} .put-to`, `${slime} .put-label`, formatted.slice(6));
+  let native = t.native("import", "formatted.mcr", "BESLES-00002SLIME.mcs");
+  let said = await t.after(`${slime} .messages`, () => b.click(`${slime} .put`));
+  expectEqual(said, pageWords(native, "BESLES-00002SLIME.mcs"), "a save put on with its button");
+  native = t.native("import", "dexdrive.gme", "BASLUS-00003COIN");
+  if (b.can.drag) {
+    said = await t.after(`${dexdrive} .card-messages`, () => b.drag(`${coin} .save-name`, `${dexdrive} .check-text summary`));
+    expectEqual(said, pageWords(native, "dexdrive.gme"), "a save dragged onto a card");
+  } else {
+    await t.choose(`${coin} .put-to`, `${coin} .put-label`, dexdrive.slice(6));
+    said = await t.after(`${coin} .messages`, () => b.click(`${coin} .put`));
+    expectEqual(said, pageWords(native, "BASLUS-00003COIN"), "a save put on with its button (no drag)");
+  }
+  await t.expectReport(dexdrive, "dexdrive.gme", "the save put on the DexDrive card");
+  // The DexDrive comments of the card in the save's details.
+  await b.click(`${dexdrive}-block-1`);
+  expectEqual(await b.evaluate(`Array.from(document.querySelectorAll("${dexdrive} .detail-fields dt"))
+    .find((dt) => dt.textContent === "DexDrive comment")?.nextElementSibling.textContent`),
+  "Before the last boss", "the save's DexDrive comment in its details");
+  await t.expectSaved(formatted, "formatted.mcr", "formatted.mcr saved");
+  await t.expectSaved(dexdrive, "dexdrive.gme", "dexdrive.gme saved");
+});
+
+step("delete and restore, by the buttons and by the Delete key, on a signed card too; the focus stays", async ({ browser: b }) => {
+  await t.openFresh(["raw.mcr", "psp.vmp"]);
+  for (const name of ["raw.mcr", "psp.vmp"]) {
+    const card = await t.card(name);
+    const original = t.snapshot()[name];
+    // Delete with the key, on the blocks.
+    await t.chooseByKeys(card, 4);
+    let native = t.native("delete", name, "4");
+    let said = await t.after(`${card} .details .messages`, () => b.press("Delete"));
+    expectEqual(said, pageWords(native, name), name + ": deleted with the Delete key");
+    expectEqual(await b.evaluate(`document.activeElement === document.querySelector("${card} .blocks")`), true,
+      name + ": the focus stays on the blocks");
+    // Restore with its button, pressed with Enter: the focus stays on it.
+    expectTrue(await t.tabTo(`${card} .edit`) > 0, name + ": Tab reaches Restore");
+    expectEqual(await b.text(`${card} .edit`), "Restore", name + ": the deleted save offers Restore");
+    native = t.native("restore", name, "4");
+    said = await t.after(`${card} .details .messages`, () => b.press("Enter"));
+    expectEqual(said, pageWords(native, name), name + ": restored");
+    expectEqual(await b.evaluate(`[document.activeElement === document.querySelector("${card} .edit"),
+      document.activeElement.textContent]`), [true, "Delete"], name + ": the focus stays on the button, now Delete");
+    // (A signed card is signed anew by each edit, so that its bytes differ
+    // from a card whose signature was wrong.)
+    if (name === "raw.mcr") expectEqual(t.snapshot()[name], original, name + ": cardferry's delete and restore give it back");
+    // Deleted once more with the mouse, and saved.
+    native = t.native("delete", name, "1");
+    await b.click(`${card}-block-1`);
+    said = await t.after(`${card} .details .messages`, () => b.click(`${card} .edit`));
+    expectEqual(said, pageWords(native, name), name + ": deleted with the mouse");
+    await t.expectReport(card, name, name + " after the edits");
+    await t.expectSaved(card, name, name + " saved after delete, restore and delete");
+  }
+  const psp = await t.card("psp.vmp");
+  expectEqual(await b.evaluate(`Array.from(document.querySelectorAll("${psp} .summary dt"))
+    .find((dt) => dt.textContent === "Signature")?.nextElementSibling.textContent`),
+  "right: the console takes this file", "psp.vmp signed by the page: its signature's verdict");
+  // A deleted save the card came with offers Restore as well.
+  const raw = await t.card("raw.mcr");
+  await b.click(`${raw}-block-7`);
+  expectEqual(await b.text(`${raw} .edit`), "Restore", "raw.mcr block 7: a restorable deleted save offers Restore");
+  // The edits that have to decide what a deleted save's chain is, and a card
+  // whose name a shell would read otherwise: a save whose links were cut
+  // comes back whole; a delete whose save cannot come back says why, and
+  // offers no way back. Each as cardferry does it, word for word and byte
+  // for byte.
+  const decided = [["edit-LinksCut.mcr", "8", "restore"], ["edit-BlockInTwo.mcr", "8", "delete"],
+    ["edit-BlockReused.mcr", "8", "delete"], ["it's $HOME `id`.mcr", "4", "delete"]];
+  await t.openFresh(decided.map(([name]) => name));
+  for (const [name, block, command] of decided) {
+    const card = await t.card(name);
+    const native = t.native(command, name, block);
+    expectEqual(native.status, 0, name + " block " + block + ": cardferry " + command + " does it");
+    await b.click(`${card}-block-${block}`);
+    expectEqual(await b.text(`${card} .edit`), command === "delete" ? "Delete" : "Restore",
+      name + " block " + block + ": offers " + command);
+    const said = await t.after(`${card} .details .messages`, () => b.click(`${card} .edit`));
+    expectEqual(said, pageWords(native, name), name + " block " + block + ": " + command + ", what is said");
+    await t.expectReport(card, name, name + " after " + command);
+    await t.expectSaved(card, name, name + " saved after " + command);
+  }
+});
+
+// cardferry rename and comment, where cardferry has them: the page offers
+// both exactly when its module has them (the module's card_ferry_rename
+// and card_ferry_comment, built from the same commands).
+step("a save renamed and its DexDrive comment set, as cardferry rename and comment do", async ({ browser: b }) => {
+  await t.openFresh(["dexdrive.gme", "raw.mcr"]);
+  const dexdrive = await t.card("dexdrive.gme");
+  const raw = await t.card("raw.mcr");
+  await b.click(`${dexdrive}-block-4`);
+  const has = (command) => cardferryIn(cards, command, "--help").status === 0;
+  const offered = await b.evaluate(`[!document.querySelector("${dexdrive} .rename-group").hidden,
+    !document.querySelector("${dexdrive} .comment-group").hidden]`);
+  expectEqual(offered, [has("rename"), has("comment")], "Rename and the comment offered as cardferry has them");
+  if (!offered[0] && !offered[1]) {
+    say("cardferry has no rename and no comment here: the page offers neither");
+    return;
+  }
+  // Typed as a person types: the field's text chosen whole, and the new text.
+  const retype = async (field, text) => {
+    await b.click(field);
+    await b.press("Control+a");
+    await b.type(text);
+  };
+  for (const [edit, field, button, text, args] of [
+    ["rename", ".rename-text", ".rename", "BESCES_00344SAVE2", ["rename", "dexdrive.gme", "4", "BESCES_00344SAVE2"]],
+    ["rename", ".rename-text", ".rename", "BASLUS-00001GAME0001", ["rename", "dexdrive.gme", "4", "BASLUS-00001GAME0001"]],
+    ["comment", ".comment-text", ".comment", "Moved here", ["comment", "dexdrive.gme", "4", "Moved here"]]]) {
+    if (!offered[edit === "rename" ? 0 : 1]) continue;
+    const native = t.native(...args);
+    await retype(`${dexdrive} ${field}`, text);
+    const said = await t.after(`${dexdrive} .details .messages`, () => b.click(`${dexdrive} ${button}`));
+    expectEqual(said, pageWords(native, "dexdrive.gme"), args.join(" ") + ": what is said");
+    await t.expectReport(dexdrive, "dexdrive.gme", args.join(" "));
+  }
+  // Elsewhere than on a DexDrive card the comment is not offered.
+  await b.click(`${raw}-block-4`);
+  expectEqual(await b.evaluate(`document.querySelector("${raw} .comment-group").hidden`), true,
+    "raw.mcr: no DexDrive comment offered");
+  // Undo takes the last edit back.
+  const before = t.snapshot();
+  await b.click("#undo");
+  fs.copyFileSync(path.join(cards, "dexdrive.gme"), path.join(t.mirror, "dexdrive.gme"));
+  // The last edit was the comment where it was offered, else the rename.
+  if (offered[0] && offered[1]) t.native("rename", "dexdrive.gme", "4", "BESCES_00344SAVE2");
+  await t.expectReport(dexdrive, "dexdrive.gme", "the last edit undone");
+  await b.click("#redo");
+  t.restore(before);
+  await t.expectReport(dexdrive, "dexdrive.gme", "and done again");
+  await t.expectSaved(dexdrive, "dexdrive.gme", "dexdrive.gme saved");
+});
+
+step("Export a save in each layout, and Save as every writable format", async ({ browser: b }) => {
+  await t.openFresh(["sample.mcr", "dexdrive.gme", "psp.vmp", "magazine.psx"]);
+  const sample = await t.card("sample.mcr");
+  for (const [block, layout, nativeArgs] of [["2", "mcs", []], ["4", "raw", ["-o", "BASLUS-00003COIN"]],
+    ["2", "psv", ["--to", "psv"]], ["1", "psx", ["--to", "psx"]]]) {
+    const folder = nativeFolder("sample.mcr");
+    const native = cardferryIn(folder, "export", "sample.mcr", block, ...nativeArgs);
+    await b.click(`${sample}-block-${block}`);
+    await t.choose(`${sample} .export-layout`, `${sample} .export-label`, layout);
+    const said = await t.after(`${sample} .details .messages`, () => b.click(`${sample} .export`));
+    const target = / -> (.*)\n$/.exec(native.out)[1];
+    const what = "sample.mcr block " + block + " exported as " + layout;
+    await t.expectDownload(what, target, path.join(folder, target));
+    expectEqual(said, pageWords(native, "sample.mcr"), what + ": what is said");
+  }
+  const writable = await b.evaluate(`Array.from(document.querySelector("${sample} .save-as-format").options, (o) => o.value)`);
+  expectEqual(writable, ["mcr", "mcd", "mc", "srm", "bin", "ddf", "vm1", "sav", "psm", "ps", "mem", "vgs", "gme", "vmp"],
+    "the formats Save as offers");
+  // Save as starts on a format other than the card's own.
+  for (const [name, first] of [["sample.mcr", "mcd"], ["dexdrive.gme", "mcr"], ["psp.vmp", "mcr"]]) {
+    expectEqual(await b.evaluate(`document.querySelector("${await t.card(name)} .save-as-format").value`), first,
+      name + ": Save as starts on another format than the card's");
+  }
+  const conversions = [...writable.map((format) => ["sample.mcr", format]), ["dexdrive.gme", "mcr"],
+    ["psp.vmp", "mcd"], ["psp.vmp", "vmp"], ["dexdrive.gme", "vmp"], ["magazine.psx", "mem"]];
   for (const [name, format] of conversions) {
     const folder = nativeFolder(name);
     const native = cardferryIn(folder, "convert", "--to", format, name);
-    const section = t.sectionOf(name);
-    const said = await t.after(name, async () => {
-      await t.choose(`${section} .convert-to`, `${section} .convert-label`, format);
-      await b.click(`${section} .convert-button`);
+    const card = await t.card(name);
+    const said = await t.after(`${card} .card-messages`, async () => {
+      await t.choose(`${card} .save-as-format`, `${card} .save-as-label`, format);
+      await b.click(`${card} .save-as`);
     });
-    const what = name + " converted to " + format;
+    const what = name + " saved as " + format;
     if (native.status === 0) {
       const target = /-> (.*)\n$/.exec(native.out)[1];
       await t.expectDownload(what, target, path.join(folder, target));
     }
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
+    expectEqual(said, pageWords(native, name), what + ": what is said");
   }
 });
 
-step("Export a save, as .mcs, as a raw save and as the PS3's signed .psv", async ({ browser: b }) => {
-  for (const [block, button, nativeArgs] of [["2", "export-mcs", []], ["4", "export-raw", ["-o", "BASLUS-00003COIN"]],
-    ["2", "export-psv", ["--to", "psv"]]]) {
-    const folder = nativeFolder("sample.mcr");
-    const native = cardferryIn(folder, "export", "sample.mcr", block, ...nativeArgs);
-    const said = await t.after("sample.mcr",
-      () => b.click(`${t.sectionOf("sample.mcr")} tr[data-first-block="${block}"] .${button}`));
-    const target = / -> (.*)\n$/.exec(native.out)[1];
-    const what = "sample.mcr block " + block + " exported (" + button + ")";
-    await t.expectDownload(what, target, path.join(folder, target));
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
-  }
-});
-
-step("Add saves, and the refusals", async ({ browser: b }) => {
-  expectEqual(await b.evaluate(`document.querySelector("${t.sectionOf("raw.mcr")} .add-button").disabled`),
-    true, "Add saves waits for saves to be chosen");
-  async function addSaves(name, files, replace = false) {
-    await b.setFiles(`${t.sectionOf(name)} .add-files`, files.map((f) => path.join(cards, f)));
-    if (replace) await b.click(`${t.sectionOf(name)} .add-replace`);
-    await b.click(`${t.sectionOf(name)} .add-button`);
-  }
-  const additions = [
-    ["formatted.mcr", ["BESLES-00002SLIME.mcs", "BASLUS-00003COIN"]],  // both put on
-    ["dexdrive.gme", ["BASLUS-00003COIN"]],                              // kept a DexDrive card
-    ["sample.mcr", ["BESLES-00002SLIME.mcs"]],                           // the same name is there
-    ["damaged-DirectoryChecksum.mcr", ["BESLES-00002SLIME.mcs"]],       // a damaged card
-    ["raw.mcr", ["notes.txt"]],                                          // a wrong file
-    ["raw.mcr", ["vgs.mem"]],                                            // a card, not a save
-    ["psp.vmp", ["BASLUS-00003COIN"]],                                   // signed anew
-    ["magazine.psx", ["BASLUS-00003COIN"]],                              // read only
-  ];
-  for (const [name, files] of additions) {
-    const folder = nativeFolder(name, ...files);
-    const native = cardferryIn(folder, "import", name, ...files);
-    const said = await t.after(name, () => addSaves(name, files));
-    const what = files.join(" and ") + " added to " + name;
-    if (native.status === 0) {
-      await t.expectDownload(what, name, path.join(folder, name));
-    } else {
-      expectTrue(native.err.length > 0, what + ": cardferry refuses");
-    }
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
-  }
-  // The card on the page is now the one with the saves added.
-  const formattedSaves = await b.evaluate(
-    `Array.from(document.querySelectorAll("${t.sectionOf("formatted.mcr")} .saves .name"), (e) => e.textContent)`);
-  expectEqual(formattedSaves, ["BESLES-00002SLIME", "BASLUS-00003COIN"], "formatted.mcr's saves after adding");
-  // Replacing, when asked: the check box, as --replace.
-  const folder = nativeFolder("sample.mcr", "BESLES-00002SLIME.mcs");
-  const native = cardferryIn(folder, "import", "--replace", "sample.mcr", "BESLES-00002SLIME.mcs");
-  const said = await t.after("sample.mcr", () => addSaves("sample.mcr", ["BESLES-00002SLIME.mcs"], true));
-  await t.expectDownload("a save replaced on sample.mcr", "sample.mcr", path.join(folder, "sample.mcr"));
-  expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, "a save replaced on sample.mcr: what is said");
-});
-
-step("Delete a save, then bring it back: the card changed as cardferry changes it", async ({ browser: b }) => {
-  const folder = nativeFolder("sample.mcr");
-  const section = t.sectionOf("sample.mcr");
-  for (const [command, button] of [["delete", "delete"], ["restore", "restore"]]) {
-    const native = cardferryIn(folder, command, "sample.mcr", "2");
-    const said = await t.after("sample.mcr", () => b.click(`${section} tr[data-first-block="2"] .${button}`));
-    const what = "sample.mcr block 2: " + command;
-    expectEqual(native.status, 0, what + ": cardferry does it");
-    await t.expectDownload(what, "sample.mcr", path.join(folder, "sample.mcr"));
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
-    // The report is now the changed card's, with the other edit offered.
-    await b.until(`document.querySelector("${section} tr[data-first-block='2'] .${
-      command === "delete" ? "restore" : "delete"}") !== null`);
-    expectEqual(await b.text(`${section} .check-text pre`), cardferryIn(folder, "check", "sample.mcr").out,
-      what + ": the report shown after it");
-  }
-  // The edits that have to decide what a deleted save's chain is, and a card
-  // whose name a shell would read otherwise: a save whose links were cut
-  // comes back whole; a delete whose save cannot come back says why, and
-  // offers no way back; a delete names the card for a shell as cardferry
-  // does. Each as cardferry does it, word for word and byte for byte.
-  for (const [name, block, command] of [["edit-LinksCut.mcr", "8", "restore"],
-    ["edit-BlockInTwo.mcr", "8", "delete"], ["edit-BlockReused.mcr", "8", "delete"],
-    ["it's $HOME `id`.mcr", "4", "delete"]]) {
-    const folder = nativeFolder(name);
-    const native = cardferryIn(folder, command, name, block);
-    const said = await after(name,
-      () => tab.click(`${sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
-    const download = await caught.next();
-    const what = name + " block " + block + ": " + command;
-    expectEqual(native.status, 0, what + ": cardferry does it");
-    expectEqual(download && download.name, name, what + ": the download's name");
-    expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, name)), what + ": the bytes");
-    expectEqual(said, { out: native.out, err: native.err }, what + ": what is said");
-  }
-  // The edits that have to decide what a deleted save's chain is, and a card
-  // whose name a shell would read otherwise: a save whose links were cut
-  // comes back whole; a delete whose save cannot come back says why, and
-  // offers no way back; a delete names the card for a shell as cardferry
-  // does. Each as cardferry does it, word for word and byte for byte.
-  for (const [name, block, command] of [["edit-LinksCut.mcr", "8", "restore"],
-    ["edit-BlockInTwo.mcr", "8", "delete"], ["edit-BlockReused.mcr", "8", "delete"],
-    ["it's $HOME `id`.mcr", "4", "delete"]]) {
-    const folder = nativeFolder(name);
-    const native = cardferryIn(folder, command, name, block);
-    const said = await t.after(name,
-      () => b.click(`${t.sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
-    const what = name + " block " + block + ": " + command;
-    expectEqual(native.status, 0, what + ": cardferry does it");
-    await t.expectDownload(what, name, path.join(folder, name));
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
-  }
-  // A refusal: a read-only container, in cardferry's words, and no download.
-  const readOnly = t.sectionOf("magazine.psx");
-  const block = await b.evaluate(`document.querySelector("${readOnly} tr .delete")?.closest("tr").dataset.firstBlock`);
-  expectTrue(block !== undefined, "magazine.psx: Delete is offered on a save");
-  const native = cardferryIn(nativeFolder("magazine.psx"), "delete", "magazine.psx", String(block));
-  const said = await t.after("magazine.psx", () => b.click(`${readOnly} tr[data-first-block="${block}"] .delete`));
-  expectTrue(native.status !== 0 && native.err.length > 0, "cardferry refuses to delete on magazine.psx");
-  expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) },
-    "magazine.psx: deleting, what is said");
-});
-
-step("On a PSP / PS Vita card: delete, then restore, each signed as cardferry signs it", async ({ browser: b }) => {
-  const folder = nativeFolder("psp.vmp");
-  cardferryIn(folder, "import", "psp.vmp", path.join(cards, "BASLUS-00003COIN"));  // as added above
-  const original = fs.readFileSync(path.join(folder, "psp.vmp"));
-  const section = t.sectionOf("psp.vmp");
-  const block = await b.evaluate(`document.querySelector("${section} tr .delete")?.closest("tr").dataset.firstBlock`);
-  expectTrue(block !== undefined, "psp.vmp: Delete is offered on a save");
-  for (const [command, button] of [["delete", "delete"], ["restore", "restore"]]) {
-    const native = cardferryIn(folder, command, "psp.vmp", String(block));
-    const said = await t.after("psp.vmp", () => b.click(`${section} tr[data-first-block="${block}"] .${button}`));
-    const what = "psp.vmp block " + block + ": " + command;
-    expectEqual(native.status, 0, what + ": cardferry does it");
-    await t.expectDownload(what, "psp.vmp", path.join(folder, "psp.vmp"));
-    expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, what + ": what is said");
-    await b.until(`document.querySelector("${section} tr[data-first-block='${block}'] .${
-      command === "delete" ? "restore" : "delete"}") !== null`);
-  }
-  expectEqual(fs.readFileSync(path.join(folder, "psp.vmp")), original, "psp.vmp: delete and restore give it back");
-  expectEqual(await b.text(`${section} .check-text pre`), cardferryIn(folder, "check", "psp.vmp").out,
-    "psp.vmp: the report after the edits");
-  expectEqual(await b.evaluate(`(() => {
-    const s = document.querySelector("${section}");
-    const dt = Array.from(s.querySelectorAll(".summary dt")).find((e) => e.textContent === "Signature");
-    return dt ? dt.nextElementSibling.textContent : null;
-  })()`), "right: the console takes this file", "psp.vmp signed by the page: its signature's verdict");
-});
-
-step("New blank card, in three formats, with the mouse and from the keyboard", async ({ browser: b }) => {
+step("a blank card made, undone and done again, and saved", async ({ browser: b }) => {
+  await t.openFresh(["sample.mcr"]);
   for (const format of ["mcr", "gme", "vmp"]) {
     const folder = fs.mkdtempSync(path.join(work, "native-"));
     const native = cardferryIn(folder, "new", "blank." + format);
-    const said = await t.after("#new", async () => {
-      await t.choose("#new-format", "label[for='new-format']", format);
-      if (format !== "gme") {
-        await b.click("#new-button");
-      } else {
-        await b.press("Tab");
-        expectEqual(await b.evaluate(`document.activeElement.id`), "new-button",
-          "Tab goes from the format to Make a blank card");
-        await b.press("Enter");
-      }
-    });
-    const what = "a new blank " + format + " card";
-    expectEqual(native.status, 0, what + ": cardferry makes it");
-    await t.expectDownload(what, "blank." + format, path.join(folder, "blank." + format));
-    expectEqual(said, { out: native.out, err: "" }, what + ": what is said");
+    expectEqual(native.status, 0, "cardferry makes a blank " + format + " card");
+    await t.choose("#new-format", "label[for='new-format']", format);
+    if (format === "gme") {
+      expectEqual(await t.tabTo("#new-button"), 1, "Tab goes from the format to Make it");
+      await b.press("Enter");
+    } else {
+      await b.click("#new-button");
+    }
+    await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "blank.${format}")`);
+    const card = await t.card("blank." + format);
+    expectEqual(await t.report(card), cardferryIn(folder, "check", "blank." + format).out,
+      "blank." + format + ": made as cardferry new makes it");
+    if (format === "mcr") {
+      // Undo takes it off the page, Redo brings it back.
+      await b.click("#undo");
+      await b.until(`!Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "blank.mcr")`);
+      await b.click("#redo");
+      await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "blank.mcr")`);
+    }
+    const again = await t.card("blank." + format);
+    await b.click(`${again} .save`);
+    await t.expectDownload("blank." + format + " saved", "blank." + format, path.join(folder, "blank." + format));
   }
-  expectEqual(await b.text("label[for='new-format']"), "Format", "the blank card's format is labelled");
 });
 
-step("at a phone's width: a card converted with the mouse", async ({ browser: b }) => {
-  await b.setViewport(390, 844);
-  const folder = nativeFolder("raw.mcr");
-  const native = cardferryIn(folder, "convert", "--to", "gme", "raw.mcr");
-  const section = t.sectionOf("raw.mcr");
-  const said = await t.after("raw.mcr", async () => {
-    await t.choose(`${section} .convert-to`, `${section} .convert-label`, "gme");
-    await b.click(`${section} .convert-button`);
-  });
-  await t.expectDownload("raw.mcr converted at 390 px", "raw.gme", path.join(folder, "raw.gme"));
-  expectEqual(said, { out: inPageWords(native.out), err: inPageWords(native.err) }, "raw.mcr converted at 390 px: what is said");
-  await b.evaluate(`document.querySelector("${section}").scrollIntoView()`);
-  await b.screenshot(path.join(screenshots, engine + "-390px.png"));
+step("closing a card with changes asks first", async ({ browser: b }) => {
+  await t.openFresh(["sample.mcr", "raw.mcr"]);
+  const sample = await t.card("sample.mcr");
+  const raw = await t.card("raw.mcr");
+  await b.click(`${sample}-block-1`);
+  await b.click(`${sample} .edit`);
+  await b.until(`!document.querySelector("${sample} .save").disabled`);
+  await b.click(`${sample} .close`);
+  expectEqual(await b.evaluate(`[!document.querySelector("${sample} .confirm-close").hidden,
+    document.activeElement === document.querySelector("${sample} .keep-open")]`), [true, true],
+  "Close on a changed card asks first, the focus on Keep it open");
+  await b.press("Enter");
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 2, "Keep it open keeps it");
+  await b.click(`${sample} .close`);
+  await b.click(`${sample} .close-anyway`);
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 1, "Close without saving closes it");
+  expectEqual(await b.evaluate(`[document.getElementById("undo").disabled,
+    document.activeElement === document.querySelector("${raw} .card-name")]`), [true, true],
+  "its changes leave the history, and the focus goes to the next card");
+  // An unchanged card closes at once.
+  await b.click(`${raw} .close`);
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 0, "an unchanged card closes at once");
+});
+
+step("Save writes back into the file opened (File System Access), unless it changed meanwhile", async ({ browser: b }) => {
+  await t.openFresh(["raw.mcr"]);
+  const canWrite = await b.evaluate("typeof window.showOpenFilePicker === 'function'");
+  if (!canWrite) {
+    say("it has no File System Access: Save downloads the card under its own name (tested above)");
+    const raw = await t.card("raw.mcr");
+    await b.click(`${raw}-block-4`);
+    await b.click(`${raw} .edit`);
+    t.native("delete", "raw.mcr", "4");
+    await t.expectSaved(raw, "raw.mcr", "raw.mcr saved as a download");
+    return;
+  }
+  // Its picker cannot be driven: headless, it ends at once as if closed,
+  // and the protocol's interception of file choosers only cancels it. So
+  // the file is one the page's picker gives: a file of the origin's own
+  // file system (the same FileSystemFileHandle as one chosen on the disk),
+  // handed over by the picker of the test, and everything after the choice
+  // is the page's own.
+  say("its file picker cannot be driven: the picker gives a file of the origin's private file system");
+  const b64 = (name) => fs.readFileSync(path.join(cards, name)).toString("base64");
+  await b.evaluate(`(async () => {
+    const root = await navigator.storage.getDirectory();
+    const put = async (name, b64) => {
+      const handle = await root.getFileHandle(name, { create: true });
+      const writable = await handle.createWritable();
+      await writable.write(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
+      await writable.close();
+      return handle;
+    };
+    window.pickedFiles = [await put("epsxe000.mcr", "${b64("epsxe000.mcr")}"), await put("psp.vmp", "${b64("psp.vmp")}")];
+    window.showOpenFilePicker = async () => window.pickedFiles;
+  })()`);
+  const opfs = (name) => b.evaluate(`(async () => {
+    const file = await (await (await navigator.storage.getDirectory()).getFileHandle(${JSON.stringify(name)})).getFile();
+    let text = "";
+    for (const byte of new Uint8Array(await file.arrayBuffer())) text += String.fromCharCode(byte);
+    return btoa(text);
+  })()`).then((text) => Buffer.from(text, "base64"));
+  for (const name of ["epsxe000.mcr", "psp.vmp"]) fs.copyFileSync(path.join(cards, name), path.join(t.mirror, name));
+  await b.click("label[for='open-card']");
+  await b.until(`document.querySelectorAll("#cards .card").length === 3`);
+  const epsxe = await t.card("epsxe000.mcr");
+  const psp = await t.card("psp.vmp");
+  const raw = await t.card("raw.mcr");
+  // Opened again through the picker: the same files, shown once.
+  await b.click("label[for='open-card']");
+  await b.until(`document.getElementById("status").textContent.includes("is open already")`);
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 3, "the same files, shown once");
+
+  // A move from epsxe000.mcr to psp.vmp, then both saved: written back.
+  await b.click(`${epsxe}-block-2`);
+  await t.choose(`${epsxe} .to-card`, `${epsxe} .to-card-label`, psp.slice(6));
+  t.native("copy", "epsxe000.mcr", "2", "psp.vmp");
+  t.native("delete", "epsxe000.mcr", "2");
+  await b.click(`${epsxe} .move`);
+  await t.expectReport(psp, "psp.vmp", "psp.vmp after the move");
+  for (const [card, name] of [[epsxe, "epsxe000.mcr"], [psp, "psp.vmp"]]) {
+    const said = await t.after(`${card} .card-messages`, () => b.click(`${card} .save`));
+    expectEqual(said, { out: ["Saved: " + name + " written."], err: [] }, name + ": Save writes the file back");
+    expectEqual(await opfs(name), fs.readFileSync(path.join(t.mirror, name)), name + ": the file written is cardferry's");
+  }
+  expectEqual(b.pendingDownloads(), 0, "written back, nothing downloaded");
+  // Another program writes epsxe000.mcr meanwhile: Save writes nothing and says so.
+  await b.click(`${epsxe}-block-1`);
+  await b.click(`${epsxe} .edit`);
+  t.native("delete", "epsxe000.mcr", "1");
+  const theirs = fs.readFileSync(path.join(cards, "raw.mcr"));
+  await b.evaluate(`(async () => {
+    const writable = await window.pickedFiles[0].createWritable();
+    await writable.write(Uint8Array.from(atob("${theirs.toString("base64")}"), (c) => c.charCodeAt(0)));
+    await writable.close();
+  })()`);
+  const said = await t.after(`${epsxe} .card-messages`, () => b.click(`${epsxe} .save`));
+  expectEqual(said.err, ["epsxe000.mcr changed on the disk since the page read it (another program wrote it); nothing " +
+    "was written. Open it again to see it as it is now."], "a file changed meanwhile: refused");
+  expectEqual(await opfs("epsxe000.mcr"), theirs, "a file changed meanwhile: the other program's bytes are kept");
+  await b.click(`${epsxe} .card-messages .download`);
+  await t.expectDownload("the card kept as a download instead", "epsxe000.mcr", path.join(t.mirror, "epsxe000.mcr"));
+  // A card chosen through the file input is saved as a download.
+  await b.click(`${raw}-block-4`);
+  await b.click(`${raw} .edit`);
+  t.native("delete", "raw.mcr", "4");
+  await t.expectSaved(raw, "raw.mcr", "raw.mcr, from the file input, saved as a download");
+  await b.evaluate(`(async () => { const root = await navigator.storage.getDirectory();
+    for (const name of ["epsxe000.mcr", "psp.vmp"]) await root.removeEntry(name); })()`);
+});
+
+step("every control named in the accessibility tree, few Tab presses to the main actions", async ({ browser: b }) => {
+  await t.openFresh(["epsxe000.mcr", "shared_card_1.mcd", "raw.mcr"]);
+  await b.setFiles("#open-card", [path.join(cards, "BESLES-00002SLIME.mcs")]);
+  await b.until(`document.querySelectorAll("#saves .save-file").length === 1`);
+  const epsxe = await t.card("epsxe000.mcr");
+  // A change, so that Save, Undo and the changes are there too.
+  await b.click(`${epsxe}-block-4`);
+  await b.click(`${epsxe} .edit`);
+  await b.until(`!document.getElementById("undo").disabled`);
+  if (b.can.accessibilityTree) {
+    const controls = ["button", "combobox", "listbox", "option", "MenuListOption", "checkbox", "textbox", "link",
+      "image"];
+    const nodes = (await b.accessibilityTree()).filter((node) => !node.ignored && controls.includes(node.role));
+    const unnamed = nodes.filter((node) => !node.name.trim());
+    expectEqual(unnamed, [], "controls and pictures without a name in the accessibility tree");
+    const names = nodes.map((node) => node.role + ": " + node.name.replace(/\s+/g, " "));
+    for (const expected of ["button: Open cards or saves…", "button: Undo: Deleted \"COIN RUN 2-1  12:34\" on epsxe000.mcr",
+      "listbox: The blocks of epsxe000.mcr", "option: Block 4: COIN RUN 2-1 12:34, deleted, restorable",
+      "button: Copy to shared_card_1.mcd", "image: The icon of COIN RUN 2-1 12:34", "combobox: Save as"].map((name) =>
+      name.replace(/\s+/g, " "))) {
+      expectTrue(names.includes(expected), "the accessibility tree names " + expected + "; it has " +
+        JSON.stringify(names.filter((n) => n.startsWith(expected.split(":")[0] + ":")).slice(0, 30)));
+    }
+  } else {
+    say("its automation gives no accessibility tree: each control's name is read from the page instead");
+  }
+  // In every engine: each control has a label, a name of its own, or its text.
+  const unnamed = await b.evaluate(`Array.from(document.querySelectorAll("button, select, input, [role=listbox], [role=option], canvas[role=img]"))
+    .filter((e) => e.getClientRects().length > 0)
+    .filter((e) => !(e.getAttribute("aria-label") || (e.labels && e.labels.length && e.labels[0].textContent.trim()) ||
+      (e.tagName === "BUTTON" && e.textContent.trim())))
+    .map((e) => e.outerHTML.slice(0, 80))`);
+  expectEqual(unnamed, [], "controls without a name on the page");
+  // From the top of the page: Open, Undo, the new card's format, Make it,
+  // Dragging moves, then the first card's Save.
+  await b.evaluate("(document.activeElement.blur(), window.scrollTo(0, 0))");
+  await b.click("h1");
+  expectEqual(await t.tabTo(`${epsxe} .save`, 20), 6, "Tab presses from the top to the first card's Save");
+  expectEqual(await t.tabTo(`${epsxe} .blocks`, 20), 4, "and on to its blocks: Save as, Save as, Close, the blocks");
+  t.native("delete", "epsxe000.mcr", "4");
+  await t.expectSaved(epsxe, "epsxe000.mcr", "epsxe000.mcr saved");
+});
+
+step("no sideways scroll at 390 px; the contrast of every text, in light and dark; screenshots", async ({ browser: b }) => {
+  await t.openFresh(["epsxe000.mcr", "shared_card_1.mcd"]);
+  await b.setFiles("#open-card", [path.join(cards, "notes.txt")]);
+  await b.until(`document.querySelectorAll("#not-opened li").length === 1`);
+  const epsxe = await t.card("epsxe000.mcr");
+  const shared = await t.card("shared_card_1.mcd");
+  // A save being moved: chosen on the one card, Move named, a change made.
+  await b.click(`${epsxe}-block-1`);
+  await b.click(`${epsxe} .edit`);
+  await b.click(`${epsxe}-block-2`);
+  // The ratio of every text's colour to the colour behind it (WCAG's
+  // relative luminance), the lowest few.
+  const contrast = `(() => {
+    const rgba = (text) => (text.match(/[\\d.]+/g) || []).map(Number);
+    const luminance = ([r, g, b]) => [r, g, b].map((v) => {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    }).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    // The first background that is not see-through, else the canvas's own
+    // (Chromium's dark canvas is #121212).
+    const canvas = matchMedia("(prefers-color-scheme: dark)").matches &&
+      /dark/.test(getComputedStyle(document.documentElement).colorScheme) ? [18, 18, 18] : [255, 255, 255];
+    const behind = (e) => {
+      for (; e; e = e.parentElement) {
+        const c = rgba(getComputedStyle(e).backgroundColor);
+        if (c.length >= 3 && (c.length < 4 || c[3] > 0.5)) return c;
+      }
+      return canvas;
+    };
+    const low = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const e = node.parentElement;
+      if (!node.textContent.trim() || e.closest("[hidden], details:not([open]) > :not(summary)") ||
+          e.getClientRects().length === 0) continue;
+      const style = getComputedStyle(e);
+      if (style.visibility === "hidden") continue;
+      const fore = luminance(rgba(style.color));
+      const back = luminance(behind(e));
+      const ratio = (Math.max(fore, back) + 0.05) / (Math.min(fore, back) + 0.05);
+      if (ratio < 4.5) low.push(ratio.toFixed(2) + " " + node.textContent.trim().slice(0, 40));
+    }
+    return low;
+  })()`;
+  for (const scheme of b.can.colorScheme ? ["light", "dark"] : ["light"]) {
+    if (b.can.colorScheme) await b.setColorScheme(scheme);
+    expectEqual(await b.evaluate(contrast), [], "texts below 4.5:1 in " + scheme);
+  }
+  if (b.can.colorScheme) await b.setColorScheme("light");
+  for (const [width, height] of [[1280, 900], [390, 844]]) {
+    await b.setViewport(width, height);
+    expectEqual(await b.evaluate("document.documentElement.scrollWidth <= window.innerWidth"), true,
+      "no sideways scroll at " + width + " px: " + await b.evaluate("document.documentElement.scrollWidth"));
+    expectEqual(await b.evaluate(`(() => {
+      const a = document.querySelector("${epsxe}").getBoundingClientRect();
+      const b = document.querySelector("${shared}").getBoundingClientRect();
+      return Math.abs(a.top - b.top) < 1 ? "side by side" : a.bottom <= b.top ? "one above the other" : "overlapping";
+    })()`), width > 1000 ? "side by side" : "one above the other", "the two cards at " + width + " px");
+    await b.evaluate(`document.querySelector("${epsxe} .blocks").scrollIntoView({ block: "start" })`);
+    await b.screenshot(path.join(screenshots, engine + (width === 1280 ? "" : "-390px") + ".png"));
+  }
   await b.setViewport(1280, 900);
 });
 
+step("leaving the page with changes not saved asks first", async ({ browser: b }) => {
+  // The page's own answer, in every engine: its beforeunload is cancelled.
+  expectEqual(await b.evaluate(`(() => {
+    const event = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  })()`), true, "with a change not saved, the page asks before it is left");
+  if (b.can.leaveDialog) {
+    expectEqual(await b.leaveAsksFirst(), true, "leaving: the browser asks first");
+    expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 2, "and the page stays");
+  } else {
+    say("its automation does not answer the dialog of leaving a page: the page's beforeunload is checked alone");
+  }
+  // Closed without saving, so that the page can be left.
+  const epsxe = await t.card("epsxe000.mcr");
+  await b.click(`${epsxe} .close`);
+  await b.click(`${epsxe} .close-anyway`);
+  expectEqual(await b.evaluate(`(() => {
+    const event = new Event("beforeunload", { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  })()`), false, "with every change saved or let go, the page lets itself be left");
+});
+
 step("no download beyond those expected", async ({ browser: b }) => {
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await sleep(500);
   expectEqual(b.pendingDownloads(), 0, "no download beyond those expected");
 });
 
@@ -558,7 +1105,7 @@ step("nothing but the page's own files", async ({ browser: b, server }) => {
     .map((f) => server.origin + "/" + f);
   const requested = b.requests()?.slice(t.requestsBefore);
   if (requested) {
-    const foreign = requested.filter((url) => !own.includes(url) && !/^(data|blob):/.test(url));
+    const foreign = requested.filter((url) => !own.includes(url) && !/^(data|blob):/.test(url) && url !== "about:blank");
     expectEqual(foreign, [], "requests beyond the page's own files");
   } else {
     say("it lists no requests of its own: the server's log alone shows what the page asked for");
@@ -569,17 +1116,12 @@ step("nothing but the page's own files", async ({ browser: b, server }) => {
   "the server's log holds only the page's own files: " + JSON.stringify(served));
 });
 
-step("a screenshot of the page", async ({ browser: b }) => {
-  await b.evaluate("window.scrollTo(0, 0)");
-  await b.screenshot(path.join(screenshots, engine + ".png"));
-});
-
 step("the page opened straight from its folder", async ({ browser: b }) => {
   await b.open("file://" + path.join(pageDir, "index.html"));
   await b.until(`document.body.dataset.ready === "true"`);
   await b.setFiles("#open-card", [path.join(cards, "dexdrive.gme")]);
-  await b.until(`document.querySelector("#card-1 .check-text pre")?.textContent.length > 0`);
-  expectEqual(await b.text("#card-1 .check-text pre"), cardferryIn(cards, "check", "dexdrive.gme").out,
+  await b.until(`document.querySelector("#cards .card .check-text pre")?.textContent.length > 0`);
+  expectEqual(await b.text("#cards .card .check-text pre"), cardferryIn(cards, "check", "dexdrive.gme").out,
     "opened from its folder: dexdrive.gme's report");
 });
 

@@ -72,7 +72,7 @@ function freePort() {
 class WebKitDriver extends Driver {
   constructor(version, port, session, webDriver, xvfb) {
     super("webkit", version);
-    this.can = { drag: true, dropFiles: false, listRequests: false };
+    this.can = { ...this.can, drag: true };
     this.port = port;
     this.session = "/session/" + session;
     this.webDriver = webDriver;
@@ -120,7 +120,7 @@ class WebKitDriver extends Driver {
   // with the X server's own input (XTEST, through xdotool) on the test's
   // display, where the window is the only one; then the pointer is moved
   // off the window, so that it hovers over nothing later.
-  async mouseDrag(from, to, steps = 10) {
+  async mouseDrag(from, to, { shift = false } = {}, steps = 10) {
     const window = await this.send("GET", "/window/rect");
     const at = (p) => [String(Math.round(window.x + p.x)), String(Math.round(window.y + p.y))];
     const moves = [];
@@ -128,8 +128,11 @@ class WebKitDriver extends Driver {
       moves.push("mousemove", ...at({ x: from.x + (to.x - from.x) * i / steps,
         y: from.y + (to.y - from.y) * i / steps }), "sleep", "0.03");
     }
+    // Shift, when asked for, is pressed once the drag has begun.
+    if (shift) moves.splice(moves.length / 2, 0, "keydown", "shift");
     await xdotool(this.xvfb.display, ["mousemove", ...at(from), "mousedown", "1", ...moves, "sleep", "0.2",
-      "mouseup", "1", "sleep", "0.1", "mousemove", String(this.xvfb.width - 1), String(this.xvfb.height - 1)]);
+      "mouseup", "1", ...(shift ? ["keyup", "shift"] : []), "sleep", "0.1", "mousemove", String(this.xvfb.width - 1),
+      String(this.xvfb.height - 1)]);
   }
 
   async keys(chords) {

@@ -6,18 +6,27 @@ const note = (event, extra = {}) =>
   window.seen.push({ type: event.type, id: event.target.id || "", trusted: event.isTrusted, ...extra });
 
 document.getElementById("click-me").addEventListener("click", (event) => note(event));
+document.getElementById("low-button").addEventListener("click", (event) => note(event));
 document.addEventListener("keydown", (event) =>
   note(event, { key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey }));
 const source = document.getElementById("source");
 const target = document.getElementById("target");
+// A drag that may copy or move, as the page's: Shift held asks for the move,
+// which a page is told by the drop's shiftKey, or (WebKitGTK, where GTK
+// takes the key) by the drag narrowed to a move.
 source.addEventListener("dragstart", (event) => {
   event.dataTransfer.setData("text/plain", "the source's data");
+  event.dataTransfer.effectAllowed = "copyMove";
   note(event);
 });
+// The target takes the drag where it enters and where it moves, as a page
+// must for every engine to drop on it.
+target.addEventListener("dragenter", (event) => event.preventDefault());
 target.addEventListener("dragover", (event) => event.preventDefault());
 target.addEventListener("drop", (event) => {
   event.preventDefault();
-  note(event, { data: event.dataTransfer.getData("text/plain") });
+  note(event, { data: event.dataTransfer.getData("text/plain"),
+    shift: event.shiftKey || event.dataTransfer.effectAllowed === "move" });
 });
 source.addEventListener("dragend", (event) => note(event));
 
