@@ -445,25 +445,6 @@ step("Delete a save, then bring it back: the card changed as cardferry changes i
     ["it's $HOME `id`.mcr", "4", "delete"]]) {
     const folder = nativeFolder(name);
     const native = cardferryIn(folder, command, name, block);
-    const said = await after(name,
-      () => tab.click(`${sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
-    const download = await caught.next();
-    const what = name + " block " + block + ": " + command;
-    expectEqual(native.status, 0, what + ": cardferry does it");
-    expectEqual(download && download.name, name, what + ": the download's name");
-    expectEqual(download && download.bytes, fs.readFileSync(path.join(folder, name)), what + ": the bytes");
-    expectEqual(said, { out: native.out, err: native.err }, what + ": what is said");
-  }
-  // The edits that have to decide what a deleted save's chain is, and a card
-  // whose name a shell would read otherwise: a save whose links were cut
-  // comes back whole; a delete whose save cannot come back says why, and
-  // offers no way back; a delete names the card for a shell as cardferry
-  // does. Each as cardferry does it, word for word and byte for byte.
-  for (const [name, block, command] of [["edit-LinksCut.mcr", "8", "restore"],
-    ["edit-BlockInTwo.mcr", "8", "delete"], ["edit-BlockReused.mcr", "8", "delete"],
-    ["it's $HOME `id`.mcr", "4", "delete"]]) {
-    const folder = nativeFolder(name);
-    const native = cardferryIn(folder, command, name, block);
     const said = await t.after(name,
       () => b.click(`${t.sectionOf(name)} tr[data-first-block="${block}"] .${command}`));
     const what = name + " block " + block + ": " + command;
