@@ -198,7 +198,8 @@ TEST(WebModuleTest, ACommentAndANameChangeTheCardKept) {
   const Answer commented = Take(card_ferry_comment(card.file(), 4, longest.c_str()));
   EXPECT_EQ(commented.text, "{\"ok\":true,\"out\":\"card.gme block 4: the DexDrive comment of "
                             "\\\"BESCES_00344SAVE\\\" set to \\\"" +
-                                longest + "\\\"\\n\",\"err\":\"\",\"name\":\"card.gme\"}");
+                                longest +
+                                "\\\"\\n\",\"err\":\"\",\"name\":\"card.gme\",\"refusals\":[]}");
   EXPECT_EQ(card.bytes(), testing::DexDriveFile(saves, {{4, longest}}));
   EXPECT_EQ(commented.bytes, card.bytes());
   const Answer refused = Take(card_ferry_comment(card.file(), 4, "caf\xC3\xA9"));
