@@ -1483,12 +1483,20 @@
     formats = answer(core._card_ferry_formats()).json;
     addFormatOptions($("#new-format"));
     addFormatOptions($("#merge-format"));
-    // The layouts that cardferry split takes, as the module names them.
+    // The layouts that cardferry split takes, as the module names them, and
+    // how the one chosen names a game's first card.
+    const layouts = $("#split-layout");
     for (const layout of formats.layouts) {
-      const option = element("option", "", layout.layout + " (" + layout.name + ": " + layout.example + ")");
+      const option = element("option", "", layout.layout);
       option.value = layout.layout;
-      $("#split-layout").append(option);
+      layouts.append(option);
     }
+    const example = () => {
+      const layout = formats.layouts.find((one) => one.layout === layouts.value);
+      $("#split-example").textContent = "A game's first card, as " + layout.name + " names it: " + layout.example;
+    };
+    layouts.addEventListener("change", example);
+    example();
     $("#merge-button").addEventListener("click", () => exclusive(() => mergeFiles(0)));
     $("#split-button").addEventListener("click", () => exclusive(() => splitCard(0)));
     $("#split-folder").addEventListener("click", () => exclusive(() => writeSplit()));

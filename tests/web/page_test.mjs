@@ -914,6 +914,10 @@ step("Merge onto one card: cards and a single save, a file left out, two saves o
       "the refusal names the page's buttons: " + JSON.stringify(said.err));
     expectEqual(await b.evaluate(`Array.from(document.querySelectorAll("#merge-messages button"), (e) => e.textContent)`),
       ["Keep both", "Keep the later one"], "the ways on, beside the refusal");
+    if (button === ".keep-both") {
+      await b.evaluate(`document.getElementById("merge").scrollIntoView({ block: "start" })`);
+      await b.screenshot(path.join(screenshots, engine + "-merge-refused.png"));
+    }
     native = t.native("merge", ...clash, "-o", output, flag);
     expectEqual(native.status, 0, "cardferry merges them with " + flag);
     await b.evaluate(`document.querySelectorAll("#merge-messages > *").forEach((e) => e.classList.add("old"))`);
@@ -989,13 +993,18 @@ step("Split into per-game cards in each layout, each card a download; written in
   // The cards of the MemCard PRO, in their folders, as the page lists
   // them, wide and at 390 px.
   await t.choose("#split-layout", "label[for='split-layout']", "memcard-pro");
+  expectEqual(await b.text("#split-example"), "A game's first card, as the MemCard PRO names it: SLUS-00594/SLUS-00594-1.mcd",
+    "how the layout chosen names a card");
   await b.click("#split-button");
   await b.until(`!document.getElementById("split-cards").hidden`);
   await b.evaluate(`document.getElementById("gather").scrollIntoView({ block: "start" })`);
   await b.screenshot(path.join(screenshots, engine + "-merge-split.png"));
   await b.setViewport(390, 844);
+  // (Where it scrolls: the widths, and what is wider than its box.)
   expectEqual(await b.evaluate("document.documentElement.scrollWidth <= window.innerWidth"), true,
-    "no sideways scroll at 390 px with the split's cards listed");
+    "no sideways scroll at 390 px with the split's cards listed: " + await b.evaluate(`[document.documentElement.scrollWidth,
+      window.innerWidth, ...Array.from(document.querySelectorAll("#gather *")).filter((e) => e.scrollWidth > e.clientWidth + 1 &&
+      e.clientWidth > 0).map((e) => e.tagName + "#" + e.id + "." + e.className + " " + e.scrollWidth + "/" + e.clientWidth)].join(", ")`));
   await b.evaluate(`document.getElementById("split").scrollIntoView({ block: "start" })`);
   await b.screenshot(path.join(screenshots, engine + "-merge-split-390px.png"));
   await b.setViewport(1280, 900);
