@@ -774,18 +774,23 @@
   // The other open cards, in each card's choice of where to copy or move.
   function updateCardChoices() {
     for (const card of cards) {
-      const select = $(".to-card", card.element);
-      const kept = select.value;
-      select.replaceChildren(...cards.filter((other) => other !== card).map((other) => {
-        const option = element("option", "", other.label);
-        option.value = other.id;
-        return option;
-      }));
-      if (cardById(kept) && cardById(kept) !== card) select.value = kept;
+      cardOptions($(".to-card", card.element), cards.filter((other) => other !== card));
       renderDetails(card);
     }
     for (const single of singles) putOptions(single);
     renderGather();
+  }
+
+  // The cards among as the options of a select, the one chosen kept where
+  // it is still there.
+  function cardOptions(select, among = cards) {
+    const kept = cardById(select.value);
+    select.replaceChildren(...among.map((card) => {
+      const option = element("option", "", card.label);
+      option.value = card.id;
+      return option;
+    }));
+    if (among.includes(kept)) select.value = kept.id;
   }
 
   // The formats a card can be saved as: every writable one, the first
@@ -1208,14 +1213,7 @@
   }
 
   function putOptions(single) {
-    const select = $(".put-to", single.element);
-    const kept = select.value;
-    select.replaceChildren(...cards.map((card) => {
-      const option = element("option", "", card.label);
-      option.value = card.id;
-      return option;
-    }));
-    if (cardById(kept)) select.value = kept;
+    cardOptions($(".put-to", single.element));
     $(".put", single.element).disabled = cards.length === 0;
   }
 
@@ -1247,14 +1245,7 @@
       return item;
     }));
     renderMergeButton();
-    const select = $("#split-card");
-    const kept = select.value;
-    select.replaceChildren(...cards.map((card) => {
-      const option = element("option", "", card.label);
-      option.value = card.id;
-      return option;
-    }));
-    if (cardById(kept)) select.value = kept;
+    cardOptions($("#split-card"));
     $("#split-button").disabled = cards.length === 0;
   }
 

@@ -125,7 +125,8 @@ class CollectedOutput final : public CommandOutput {
   void Tell(const std::string& line) override {
     err_ += line + "\n";
     const std::string prefix = "cardferry: ";
-    if (!failing_) Refused("", line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
+    if (failing_) return;
+    Refused("", line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
   }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
