@@ -169,8 +169,11 @@ CommandResult MergeCards(FileSystem& fs, const MergeRequest& request, CommandOut
 // The tables of card formats and single-save layouts, aligned, with how
 // each is recognised and why those not written are not.
 std::string FormatsText();
-// The same rows for a page: {"cards": [ROW...], "saves": [ROW...]}, each
-// row {"format", "name", "header", "access", "used_by", "refusal"}.
+// The same rows for a page: {"cards": [ROW...], "saves": [ROW...],
+// "layouts": [LAYOUT...]}, each row {"format", "name", "header", "access",
+// "used_by", "refusal"}, each layout of split {"layout", "name", "example",
+// "refusal"} (the key --layout takes, who names cards so, a game's first
+// card, and why its cards are not written, or "").
 std::string FormatsJson();
 
 }  // namespace card_ferry

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "card_commands/card_commands.h"
+#include "card_commands/per_game_layouts.h"
 #include "card_containers/card_containers.h"
 #include "card_report/json_text.h"
 #include "card_containers/save_containers.h"
@@ -85,7 +86,18 @@ std::string FormatsText() {
 }
 
 std::string FormatsJson() {
-  return "{\"cards\":" + RowsJson(FormatRows()) + ",\"saves\":" + RowsJson(SaveFormatRows()) + "}";
+  std::string layouts;
+  for (const PerGameLayout& layout : kPerGameLayouts) {
+    const Container& container = ContainerOf(layout.container);
+    layouts += std::string(layouts.empty() ? "" : ",") +
+               "{\"layout\":" + JsonString(std::string(layout.key)) +
+               ",\"name\":" + JsonString(std::string(layout.name)) +
+               ",\"example\":" + JsonString(std::string(layout.example)) +
+               ",\"refusal\":" +
+               JsonString(container.Writable() ? "" : std::string(container.write_refusal)) + "}";
+  }
+  return "{\"cards\":" + RowsJson(FormatRows()) + ",\"saves\":" + RowsJson(SaveFormatRows()) +
+         ",\"layouts\":[" + layouts + "]}";
 }
 
 }  // namespace card_ferry

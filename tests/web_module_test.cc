@@ -35,6 +35,8 @@ Result* card_ferry_delete(int card, int first_block);
 Result* card_ferry_comment(int card, int first_block, const char* text);
 Result* card_ferry_rename(int card, int first_block, const char* name);
 Result* card_ferry_copy(int source, int first_block, int target, int replace);
+Result* card_ferry_merge(const int* files, int count, const char* output, int options);
+Result* card_ferry_formats();
 std::uint8_t* card_ferry_replace_file(int file, std::size_t size);
 const char* card_ferry_result_text(const Result* result);
 std::size_t card_ferry_result_text_size(const Result* result);
@@ -184,7 +186,7 @@ TEST(WebModuleTest, AConversionIsHandedOverAndAnEditKept) {
   EXPECT_EQ(again.text,
             "{\"ok\":false,\"out\":\"\",\"err\":\"cardferry: card.mcr: The save in block 1 is "
             "deleted already.\\n\",\"name\":\"\",\"refusals\":[{\"file\":\"card.mcr\",\"text\":"
-            "\"The save in block 1 is deleted already.\",\"replace\":false}]}");
+            "\"The save in block 1 is deleted already.\",\"replace\":false,\"keep_both\":false}]}");
   EXPECT_TRUE(again.bytes.empty());
 }
 
@@ -238,7 +240,8 @@ TEST(WebModuleTest, ASaveIsCopiedFromOneOpenCardOntoAnother) {
   const Answer again = Take(card_ferry_copy(source.file(), 4, target.file(), 0));
   EXPECT_NE(again.text.find("\"refusals\":[{\"file\":\"blank.mcr\",\"text\":\"The card holds a save "
                             "named \\\"" + name + "\\\" already, in block 1; \\\"Replace it\\\" puts "
-                            "this one in its place. Nothing was put on the card.\",\"replace\":true}]"),
+                            "this one in its place. Nothing was put on the card.\",\"replace\":true,"
+                            "\"keep_both\":false}]"),
             std::string::npos)
       << again.text;
   EXPECT_TRUE(again.bytes.empty());
@@ -284,6 +287,39 @@ TEST(WebModuleTest, AFileLargerThanTheLargestInputIsNotTakenIn) {
                         "\"kind\": \"unknown format\", \"size\": 0,"),
             std::string::npos)
       << report;
+}
+
+// Two different saves of one name, met by a merge: the refusal says that
+// keeping both or the later one lets it through, for the page's two
+// buttons, and the line about no file ("Nothing was written.") is a
+// refusal of the file "", for the page to show beside them too. The
+// layouts that split takes are in the table of formats, by the key that
+// --layout takes.
+TEST(WebModuleTest, AMergeRefusesTwoSavesOfOneNameWithItsWaysOn) {
+  const std::string other = "BASLUS-00001OTHER";
+  const Given first("first.mcr", testing::WithSaveNamed(testing::CardWithSaves(), 4, other));
+  const Given second("second.mcr", testing::WithSaveNamed(testing::CardWithSaves(), 1, other));
+  const int files[] = {first.file(), second.file()};
+  const Answer refused = Take(card_ferry_merge(files, 2, "merged.mcr", 0));
+  EXPECT_NE(refused.text.find("keeps the later one.\",\"replace\":false,\"keep_both\":true}"),
+            std::string::npos)
+      << refused.text;
+  EXPECT_NE(refused.text.find("{\"file\":\"\",\"text\":\"Nothing was written.\","
+                              "\"replace\":false,\"keep_both\":false}]}"),
+            std::string::npos)
+      << refused.text;
+  const Answer kept = Take(card_ferry_merge(files, 2, "merged.mcr", 1));
+  EXPECT_NE(kept.text.find("\"ok\":true"), std::string::npos) << kept.text;
+  EXPECT_NE(
+      kept.text.find("\"files\":[{\"name\":\"merged.mcr\",\"size\":131072}],\"refusals\":[]}"),
+      std::string::npos)
+      << kept.text;
+  const Answer formats = Take(card_ferry_formats());
+  EXPECT_NE(formats.text.find("\"layouts\":[{\"layout\":\"plain\",\"name\":\"cardferry\","
+                              "\"example\":\"SCUS-94163.mcr\",\"refusal\":\"\"},"
+                              "{\"layout\":\"duckstation\""),
+            std::string::npos)
+      << formats.text;
 }
 
 }  // namespace

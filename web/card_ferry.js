@@ -41,8 +41,9 @@
   const cards = [];    // the open cards, in the page's order
   const singles = [];  // the single saves open
   // Every change since the page was opened: each { what, changes: [{ card,
-  // before, after }] } with the cards' bytes, or { what, made: card } for a
-  // blank card made; the first `done` of them are done.
+  // before, after }] } with the cards' bytes, or { what, made: [card...] }
+  // for a blank card made or the cards a merge made; the first `done` of
+  // them are done.
   const history = { entries: [], done: 0 };
 
   // ---- The module ----
@@ -54,10 +55,11 @@
   function exclusive(task) {
     const done = queue.then(async () => {
       const focused = document.activeElement;
+      const within = focused && focused.closest ? focused.closest(".card, #merge, #split") : null;
       try {
         return await task();
       } finally {
-        keepFocus(focused);
+        keepFocus(focused, within);
       }
     });
     queue = done.catch((error) => { statusLine.textContent = "The page failed: " + error; });
@@ -66,16 +68,16 @@
 
   // The focus stays where the person was after a change; where that
   // control has gone (a Delete became nothing, a button can no longer be
-  // pressed), it goes to the blocks of its card, or to the next control of
-  // the page's bar.
-  function keepFocus(focused) {
+  // pressed, a way on beside a refusal is done), it goes to the blocks of
+  // its card, to Merge or Split where it was beside them, or to the next
+  // control of the page's bar.
+  function keepFocus(focused, within) {
     const active = document.activeElement;
     if (active && active !== document.body && active.isConnected) return;
     if (!focused || focused === document.body) return;
     const usable = (e) => e && e.isConnected && !e.disabled && e.getClientRects().length > 0;
     if (usable(focused)) return focused.focus();
-    const card = focused.closest && focused.closest(".card");
-    const fallback = card && card.isConnected ? $(".blocks", card)
+    const fallback = within && within.isConnected ? $(within.matches(".card") ? ".blocks" : "button", within)
       : [undoButton, redoButton, $("#open-card")].find(usable);
     if (fallback) fallback.focus();
   }
@@ -197,7 +199,9 @@
   // did, then each refusal in cardferry's words, without the command
   // line's "cardferry: FILE: " (the file is named only when it is not the
   // one the words are shown on), and the way on where there is one
-  // (replace the save of that name: ways.replace).
+  // (replace the save of that name: ways.replace; keep both of two
+  // different saves of one name, or the later one: ways.keepBoth and
+  // ways.keepLater, once after the refusals).
   function say(area, result, ownName, ways = {}) {
     area.replaceChildren();
     const lines = (result.out || "").split("\n").filter(Boolean);
@@ -210,6 +214,15 @@
         const button = element("button", "replace", "Replace it");
         button.type = "button";
         button.addEventListener("click", () => exclusive(ways.replace));
+        area.append(button);
+      }
+    }
+    if (ways.keepBoth && (result.refusals || []).some((refusal) => refusal.keep_both)) {
+      for (const [className, text, way] of [["keep-both", "Keep both", ways.keepBoth],
+        ["keep-later", "Keep the later one", ways.keepLater]]) {
+        const button = element("button", className, text);
+        button.type = "button";
+        button.addEventListener("click", () => exclusive(way));
         area.append(button);
       }
     }
@@ -659,7 +672,7 @@
   }
 
   function touches(entry, card) {
-    return entry.made === card || (entry.changes || []).some((change) => change.card === card);
+    return (entry.made || []).includes(card) || (entry.changes || []).some((change) => change.card === card);
   }
 
   function renderSlots(card) {
@@ -761,17 +774,23 @@
   // The other open cards, in each card's choice of where to copy or move.
   function updateCardChoices() {
     for (const card of cards) {
-      const select = $(".to-card", card.element);
-      const kept = select.value;
-      select.replaceChildren(...cards.filter((other) => other !== card).map((other) => {
-        const option = element("option", "", other.label);
-        option.value = other.id;
-        return option;
-      }));
-      if (cardById(kept) && cardById(kept) !== card) select.value = kept;
+      cardOptions($(".to-card", card.element), cards.filter((other) => other !== card));
       renderDetails(card);
     }
     for (const single of singles) putOptions(single);
+    renderGather();
+  }
+
+  // The cards among as the options of a select, the one chosen kept where
+  // it is still there.
+  function cardOptions(select, among = cards) {
+    const kept = cardById(select.value);
+    select.replaceChildren(...among.map((card) => {
+      const option = element("option", "", card.label);
+      option.value = card.id;
+      return option;
+    }));
+    if (among.includes(kept)) select.value = kept.id;
   }
 
   // The formats a card can be saved as: every writable one, the first
@@ -781,14 +800,19 @@
     const select = $(".save-as-format", card.element);
     if (select.options.length) return;
     const own = ownFormat(card);
+    addFormatOptions(select);
+    const other = Array.from(select.options).find((option) => option.value !== own);
+    if (other) select.value = other.value;
+  }
+
+  // Every format that cardferry writes, as options of the select.
+  function addFormatOptions(select) {
     for (const format of formats.cards) {
       if (format.refusal) continue;
       const option = element("option", "", format.name + " (." + format.format + ")");
       option.value = format.format;
       select.append(option);
     }
-    const other = Array.from(select.options).find((option) => option.value !== own);
-    if (other) select.value = other.value;
   }
 
   // The card's own format: its extension among its container's formats.
@@ -825,10 +849,10 @@
   }
 
   function record(entry) {
-    // What was undone and not done again is dropped, and so are the blank
-    // cards it made.
+    // What was undone and not done again is dropped, and so are the cards
+    // it made.
     for (const dropped of history.entries.splice(history.done)) {
-      if (dropped.made && !cards.includes(dropped.made)) core._card_ferry_remove_file(dropped.made.file);
+      for (const card of dropped.made || []) if (!cards.includes(card)) core._card_ferry_remove_file(card.file);
     }
     history.entries.push(entry);
     history.done = history.entries.length;
@@ -854,13 +878,13 @@
   }
 
   // Undo sets the cards of the last change back to their bytes before it
-  // (a blank card made is taken off the page), Redo forward again.
+  // (the cards it made are taken off the page), Redo forward again.
   async function step(back) {
     const entry = back ? history.entries[history.done - 1] : history.entries[history.done];
     if (!entry) return;
     history.done += back ? -1 : 1;
-    if (entry.made) {
-      if (back) removeCard(entry.made); else showCard(entry.made);
+    for (const card of entry.made || []) {
+      if (back) removeCard(card); else showCard(card);
     }
     for (const { card, before, after } of entry.changes || []) {
       card.current = back ? before : after;
@@ -1077,7 +1101,8 @@
     // as the other's.
     history.entries = history.entries.filter((entry, i) => {
       if (entry.changes) entry.changes = entry.changes.filter((one) => one.card !== card);
-      const keep = entry.made ? entry.made !== card : entry.changes.length > 0;
+      if (entry.made) entry.made = entry.made.filter((one) => one !== card);
+      const keep = (entry.made || entry.changes).length > 0;
       if (!keep && i < history.done) --history.done;
       return keep;
     });
@@ -1110,14 +1135,21 @@
     const format = $("#new-format").value;
     const { json, bytes } = await withText(format, (at) => call(() => core._card_ferry_new(at)));
     if (!json.ok) return sayText(statusLine, json.refusals.map((r) => r.text).join(" "), true);
-    const file = { name: json.name, size: bytes.length, bytes };
+    const card = await addNewCard(json.name, bytes);
+    record({ what: "Made the blank card " + card.label, made: [card] });
+    statusLine.textContent = "Made the blank card " + card.label + ": " + json.out.trim();
+    $(".card-name", card.element).focus();
+  }
+
+  // A card made on the page (blank, or by a merge), opened as a new card
+  // that has never been saved.
+  async function addNewCard(name, bytes) {
+    const file = { name, size: bytes.length, bytes };
     const number = await giveFile(file);
     const card = addCard(file, number, await checkFile(number));
     card.savedBytes = null;
     card.diskBytes = null;
-    record({ what: "Made the blank card " + card.label, made: card });
-    statusLine.textContent = "Made the blank card " + card.label + ": " + json.out.trim();
-    $(".card-name", card.element).focus();
+    return card;
   }
 
   // ---- Single saves ----
@@ -1158,6 +1190,7 @@
       singles.splice(singles.indexOf(single), 1);
       item.remove();
       savesArea.hidden = singles.length === 0;
+      renderGather();
       (singles[0] ? $(".save-name", singles[0].element) : $("#open-card")).focus();
     });
     // Its head is what is picked up to drag it onto a card (a button inside
@@ -1175,19 +1208,219 @@
     $(".save-files", savesArea).append(item);
     savesArea.hidden = false;
     putOptions(single);
+    renderGather();
     return single;
   }
 
   function putOptions(single) {
-    const select = $(".put-to", single.element);
-    const kept = select.value;
-    select.replaceChildren(...cards.map((card) => {
-      const option = element("option", "", card.label);
-      option.value = card.id;
-      return option;
-    }));
-    if (cardById(kept)) select.value = kept;
+    cardOptions($(".put-to", single.element));
     $(".put", single.element).disabled = cards.length === 0;
+  }
+
+  // ---- Merge and split ----
+
+  // cardferry merge and split over the files open: the section is shown
+  // once a file is, with every card and single save to tick for a merge,
+  // in the order the page shows them, and every card to split.
+  const gather = $("#gather");
+  const leftOut = new Set();  // the ids of the files not ticked for a merge
+  let split = null;           // the cards the last split made: { files: [{ name, bytes }] }
+
+  function renderGather() {
+    const open = [...cards, ...singles];
+    gather.hidden = open.length === 0;
+    $(".merge-files ul", gather).replaceChildren(...open.map((one) => {
+      const item = element("li");
+      const box = element("input");
+      box.type = "checkbox";
+      box.id = "merge-file-" + one.id;
+      box.checked = !leftOut.has(one.id);
+      box.addEventListener("change", () => {
+        if (box.checked) leftOut.delete(one.id); else leftOut.add(one.id);
+        renderMergeButton();
+      });
+      const label = element("label", "", one.label || one.name);
+      label.htmlFor = box.id;
+      item.append(box, " ", label);
+      return item;
+    }));
+    renderMergeButton();
+    cardOptions($("#split-card"));
+    $("#split-button").disabled = cards.length === 0;
+  }
+
+  function mergeOutput() {
+    return $("#merge-name").value.trim() + "." + $("#merge-format").value;
+  }
+
+  function renderMergeButton() {
+    const chosen = [...cards, ...singles].filter((one) => !leftOut.has(one.id));
+    const button = $("#merge-button");
+    button.disabled = chosen.length === 0 || !$("#merge-name").value.trim();
+    button.setAttribute("aria-label", "Merge " + chosen.length + (chosen.length === 1 ? " file" : " files") +
+      " onto " + mergeOutput());
+  }
+
+  const kKeepBoth = 1, kKeepLater = 2, kDryRun = 4;
+
+  // The cards a merge or a split made: each file's name and bytes.
+  function madeFiles(json, bytes) {
+    let at = 0;
+    return json.files.map((file) => ({ name: file.name, bytes: bytes.slice(at, at += file.size) }));
+  }
+
+  // The ticked files onto as few cards as they need, as cardferry merge
+  // puts them; the cards made open on the page as new cards, one change
+  // that Undo takes back. The single saves are given to the module for the
+  // merge alone.
+  async function mergeFiles(options) {
+    const area = $("#merge-messages");
+    const chosen = [...cards, ...singles].filter((one) => !leftOut.has(one.id));
+    if (!chosen.length) return;
+    const dry = $("#merge-dry-run").checked;
+    const given = [];
+    let answer;
+    try {
+      for (const one of chosen) if (one.kind === "save") given.push(await giveFile(one));
+      let next = 0;
+      const numbers = chosen.map((one) => one.kind === "card" ? one.file : given[next++]);
+      answer = await withList(numbers, (list) => withText(mergeOutput(), (output) =>
+        call(() => core._card_ferry_merge(list, numbers.length, output, options | (dry ? kDryRun : 0)))));
+    } finally {
+      for (const number of given) core._card_ferry_remove_file(number);
+    }
+    const { json, bytes } = answer;
+    say(area, json, null, { keepBoth: () => mergeFiles(kKeepBoth), keepLater: () => mergeFiles(kKeepLater) });
+    if (!json.ok || dry) return;
+    const made = [];
+    for (const file of madeFiles(json, bytes)) made.push(await addNewCard(file.name, file.bytes));
+    const names = made.map((card) => card.label).join(", ");
+    record({ what: "Merged " + chosen.length + (chosen.length === 1 ? " file" : " files") + " onto " + names, made });
+    area.append(element("p", "done", "Opened on the page: " + names + "; Save downloads " +
+      (made.length === 1 ? "it." : "each.")));
+  }
+
+  // The cards split writes are named inside a folder: the layout's name,
+  // unless a file given has that name.
+  function splitFolder(card, layout) {
+    return card.name === layout ? layout + "-cards" : layout;
+  }
+
+  // The saves of the card chosen onto a card per game, as cardferry split
+  // puts them; each card offered as a download, and where the browser lets
+  // a page write into a folder (File System Access), all of them into one.
+  async function splitCard(options) {
+    const card = cardById($("#split-card").value);
+    if (!card) return;
+    const layout = $("#split-layout").value;
+    const dry = $("#split-dry-run").checked;
+    const { json, bytes } = await withList([card.file], (list) => withText(layout, (named) =>
+      withText(splitFolder(card, layout), (folder) =>
+        call(() => core._card_ferry_split(list, 1, named, folder, options | (dry ? kDryRun : 0))))));
+    say($("#split-messages"), json, card.name,
+      { keepBoth: () => splitCard(kKeepBoth), keepLater: () => splitCard(kKeepLater) });
+    split = json.ok && !dry ? { files: madeFiles(json, bytes) } : null;
+    renderSplit();
+  }
+
+  // A download keeps no folder: a card in one is downloaded under its own
+  // name, with its folder's name and "_" before it where the name does
+  // not begin with the folder's (the PSP's SLUS00067/SCEVMC0.VMP).
+  function flatName(name) {
+    const parts = name.split("/");
+    const file = parts.pop();
+    return parts.length && !file.startsWith(parts[parts.length - 1]) ? parts.join("_") + "_" + file : file;
+  }
+
+  function renderSplit() {
+    const area = $("#split-cards");
+    area.hidden = !split;
+    $("#folder-messages").replaceChildren();
+    if (!split) return;
+    const inFolders = split.files.some((file) => file.name.includes("/"));
+    const folders = !!window.showDirectoryPicker;
+    const how = $(".split-how", area);
+    how.textContent = (inFolders ? "A download keeps no folder: each card is downloaded under its own name, " +
+      "with its folder's name and \u201c_\u201d before it where the name does not begin with the folder's. " : "") +
+      (folders ? "Write them into a folder writes them all into the folder you choose" +
+        (inFolders ? ", each in its own folder there." : ".") : "");
+    how.hidden = !how.textContent;
+    $(".folder-group", area).hidden = !folders;
+    $(".split-files", area).replaceChildren(...split.files.map((file) => {
+      const item = element("li");
+      const name = flatName(file.name);
+      if (name !== file.name) item.append(element("span", "split-path", file.name), " ");
+      const button = element("button", "download-card", "Download " + name);
+      button.type = "button";
+      button.addEventListener("click", () => download(name, file.bytes));
+      item.append(button);
+      return item;
+    }));
+  }
+
+  // A file at that path inside the folder, or anything else in its way.
+  async function taken(folder, name) {
+    const parts = name.split("/");
+    try {
+      let at = folder;
+      for (const part of parts.slice(0, -1)) at = await at.getDirectoryHandle(part);
+      await at.getFileHandle(parts[parts.length - 1]);
+      return true;
+    } catch (error) {
+      return error.name !== "NotFoundError";
+    }
+  }
+
+  // The split's cards written into a folder the person chooses, each at
+  // its path there (its folders made); as cardferry split without --force,
+  // nothing is written when a card would replace a file, unless the person
+  // says so ("Replace them"). A card that fails does not stop the others.
+  async function writeSplit(folder = null, replace = false) {
+    const area = $("#folder-messages");
+    const files = split.files;
+    if (!folder) {
+      try {
+        folder = await window.showDirectoryPicker({ id: "card-ferry-split", mode: "readwrite" });
+      } catch {
+        return;  // the person closed the picker
+      }
+    }
+    if (await folder.queryPermission({ mode: "readwrite" }) !== "granted" &&
+        await folder.requestPermission({ mode: "readwrite" }) !== "granted") {
+      return sayText(area, "The browser was not allowed to write into " + folder.name + "; nothing was written.", true);
+    }
+    if (!replace) {
+      const there = [];
+      for (const file of files) if (await taken(folder, file.name)) there.push(file.name);
+      if (there.length) {
+        area.replaceChildren(...there.map((name) => element("p", "refusal", folder.name + "/" + name + ": File exists.")),
+          element("p", "refusal", "Nothing was written."));
+        const button = element("button", "replace", "Replace them");
+        button.type = "button";
+        button.addEventListener("click", () => exclusive(() => writeSplit(folder, true)));
+        area.append(button);
+        return;
+      }
+    }
+    const written = [];
+    const failed = [];
+    for (const file of files) {
+      let writable = null;
+      try {
+        const parts = file.name.split("/");
+        let at = folder;
+        for (const part of parts.slice(0, -1)) at = await at.getDirectoryHandle(part, { create: true });
+        writable = await (await at.getFileHandle(parts[parts.length - 1], { create: true })).createWritable();
+        await writable.write(file.bytes);
+        await writable.close();
+        written.push(file.name);
+      } catch (error) {
+        if (writable) await writable.abort().catch(() => {});
+        failed.push(element("p", "refusal", folder.name + "/" + file.name + " could not be written: " + error.message));
+      }
+    }
+    area.replaceChildren(...(written.length
+      ? [element("p", "done", "Written into " + folder.name + ": " + written.join(", ") + ".")] : []), ...failed);
   }
 
   // ---- Start ----
@@ -1239,13 +1472,29 @@
     edits.rename = core._card_ferry_rename || null;
     edits.comment = core._card_ferry_comment || null;
     formats = answer(core._card_ferry_formats()).json;
-    const select = $("#new-format");
-    for (const format of formats.cards) {
-      if (format.refusal) continue;
-      const option = element("option", "", format.name + " (." + format.format + ")");
-      option.value = format.format;
-      select.append(option);
+    addFormatOptions($("#new-format"));
+    addFormatOptions($("#merge-format"));
+    // The layouts that cardferry split takes, as the module names them, and
+    // how the one chosen names a game's first card.
+    const layouts = $("#split-layout");
+    for (const layout of formats.layouts) {
+      const option = element("option", "", layout.layout);
+      option.value = layout.layout;
+      layouts.append(option);
     }
+    const example = () => {
+      const layout = formats.layouts.find((one) => one.layout === layouts.value);
+      $("#split-example").textContent = "A game's first card, as " + layout.name + " names it: " + layout.example;
+    };
+    layouts.addEventListener("change", example);
+    example();
+    $("#merge-button").addEventListener("click", () => exclusive(() => mergeFiles(0)));
+    $("#split-button").addEventListener("click", () => exclusive(() => splitCard(0)));
+    $("#split-folder").addEventListener("click", () => exclusive(() => writeSplit()));
+    for (const control of ["#merge-name", "#merge-format"]) $(control).addEventListener("input", renderMergeButton);
+    $("#merge-name").addEventListener("keydown", (event) => {
+      if (event.key === "Enter") $("#merge-button").click();
+    });
     const newButton = $("#new-button");
     newButton.addEventListener("click", () => exclusive(newCard));
     newButton.disabled = false;

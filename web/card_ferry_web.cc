@@ -25,7 +25,7 @@
 //   card_ferry_largest_input()        the largest size that it takes
 // Answers, each a result that the caller reads and then frees:
 //   card_ferry_too_large(name)        why a file is too large, as a command's answer
-//   card_ferry_formats()              the table of formats
+//   card_ferry_formats()              the tables of formats and of split's layouts
 //   card_ferry_check(file)            {"reports": [REPORT], "text": TEXT}, the icons as bytes
 //   card_ferry_convert(file, format)  {"ok", "out", "err", "name", "refusals"}; the file
 //                                     written as bytes
@@ -40,7 +40,8 @@
 //   card_ferry_merge(files, count, output, options)
 //                                     the files' saves onto as few cards as they need: output,
 //                                     then numbered ones; {"ok", "out", "err", "files"}, each
-//                                     file {"name", "size"}, their bytes one after the other
+//                                     file {"name", "size"}, their bytes one after the other;
+//                                     "refusals" as below
 //   card_ferry_split(files, count, layout, out_dir, options)
 //                                     the files' saves onto a card per game, named as the layout
 //                                     names them in out_dir; each file's name inside out_dir
@@ -53,10 +54,11 @@
 // one folder (a name given twice gets a folder of a number in front), and
 // write into a file system of their own. "out" and "err" are the lines
 // cardferry prints on its two streams; "refusals" the same failures taken
-// apart, each {"file", "text", "replace"}: the file's name (without the
-// module's folders), the words without "cardferry: FILE: ", and whether
-// asking to replace a save of the same name would let it through, for the
-// page to show beside what was pressed.
+// apart, each {"file", "text", "replace", "keep_both"}: the file's name
+// (without the module's folders), the words without "cardferry: FILE: ",
+// whether asking to replace a save of the same name would let it through,
+// and whether keeping both of two different saves of one name (or the
+// later one) would, for the page to show beside what was pressed.
 // A call that signs or checks a signature (a PSP / PS Vita card, a PS3
 // save) asks the browser's Web Crypto, which answers asynchronously: the
 // page makes every call through Module.withCrypto(() => call), which runs
@@ -86,11 +88,12 @@ namespace {
 constexpr std::size_t kLargestInput = 16 * 1024 * 1024;
 
 // The page's words for how a person asks it for something: a save of the
-// same name is replaced with the button shown beside the refusal, and a
-// deleted save comes back by Undo, or by its Restore button.
+// same name is replaced with the button shown beside the refusal, two
+// different saves of one name that a merge or a split meets are both kept,
+// or the later one, with the two buttons shown beside it, and a deleted
+// save comes back by Undo, or by its Restore button.
 const Face kPageFace{{"", "\"Replace it\" puts this one in its place", "", "",
-                      "tick \"Keep both\" to keep both or \"Replace saves of the same name\" to "
-                      "keep the later one"},
+                      "\"Keep both\" keeps both, and \"Keep the later one\" keeps the later one"},
                      [](const std::string&, int) -> std::string {
                        return "Undo or its Restore button brings it back";
                      }};
@@ -112,12 +115,19 @@ struct Result {
 };
 
 // The lines of a command, as cardferry prints them on its two streams, and
-// its failures taken apart, as JSON.
+// its failures taken apart, as JSON: each failure about a file, and each
+// line told about none ("cardferry: Nothing was written.", the cards of a
+// merge that were not written) as a failure of the file "".
 class CollectedOutput final : public CommandOutput {
  public:
   CollectedOutput() : CommandOutput(kPageFace) {}
   void Say(const std::string& line) override { out_ += line + "\n"; }
-  void Tell(const std::string& line) override { err_ += line + "\n"; }
+  void Tell(const std::string& line) override {
+    err_ += line + "\n";
+    const std::string prefix = "cardferry: ";
+    if (failing_) return;
+    Refused("", line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
+  }
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   std::string refusals() const { return "[" + refusals_ + "]"; }
@@ -125,15 +135,23 @@ class CollectedOutput final : public CommandOutput {
  protected:
   void Failed(const std::string& path, const std::string& message,
               const Refusal* refusal) override {
+    failing_ = true;
     CommandOutput::Failed(path, message, refusal);
-    const bool replace = refusal && refusal->kind() == RefusalKind::kSameName;
-    refusals_ += std::string(refusals_.empty() ? "" : ",") +
-                 "{\"file\":" + JsonString(FileNameOf(path)) + ",\"text\":" + JsonString(message) +
-                 ",\"replace\":" + JsonBool(replace) + "}";
+    failing_ = false;
+    Refused(FileNameOf(path), message, refusal && refusal->kind() == RefusalKind::kSameName,
+            refusal && refusal->kind() == RefusalKind::kSavesDiffer);
   }
 
  private:
+  void Refused(const std::string& file, const std::string& text, bool replace = false,
+               bool keep_both = false) {
+    refusals_ += std::string(refusals_.empty() ? "" : ",") + "{\"file\":" + JsonString(file) +
+                 ",\"text\":" + JsonString(text) + ",\"replace\":" + JsonBool(replace) +
+                 ",\"keep_both\":" + JsonBool(keep_both) + "}";
+  }
+
   std::string out_, err_, refusals_;
+  bool failing_ = false;
 };
 
 // A command's answer: whether it worked, its lines, and the file it wrote
@@ -255,7 +273,7 @@ Result* CardsAnswer(const CollectedOutput& output, const CommandResult& result,
   }
   answer->text = "{\"ok\":" + JsonBool(result.outcome == Outcome::kDone) +
                  ",\"out\":" + JsonString(output.out()) + ",\"err\":" + JsonString(output.err()) +
-                 ",\"files\":[" + list + "]}";
+                 ",\"files\":[" + list + "],\"refusals\":" + output.refusals() + "}";
   return answer;
 }
 

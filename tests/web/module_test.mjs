@@ -84,12 +84,11 @@ try {
   const said = (native) => ({ ok: native.status === 0, out: inPageWords(native.out),
     err: inPageWords(native.err),
     refusals: inPageWords(native.err).split("\n").filter(Boolean).map((line) => {
-      const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, null, line];
-      return { file: file === null ? null : path.basename(file), text, replace: /"Replace it"/.test(text) };
+      // A failure about no file ("cardferry: Nothing was written.") is of the file "".
+      const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, "", line.replace(/^cardferry: /, "")];
+      return { file: path.basename(file), text, replace: /"Replace it"/.test(text),
+        keep_both: /"Keep both"/.test(text) };
     }) });
-  // The same without the failures taken apart, for merge and split, whose
-  // answers give the lines alone.
-  const lines = (native) => ({ ok: native.status === 0, out: inPageWords(native.out), err: inPageWords(native.err) });
   const saidBy = (result) => ({ ok: result.ok, out: result.out, err: result.err, refusals: result.refusals });
 
   // The table as cardferry formats prints it; the page offers the writable ones.
@@ -346,7 +345,7 @@ try {
     core._free(list);
     letGo();
     const what = "merge of " + c.files.length + " files onto " + c.output + " " + flags(c.options).join(" ");
-    expectEqual({ ok: result.ok, out: result.out, err: result.err }, lines(native), what + ": what is said");
+    expectEqual(saidBy(result), said(native), what + ": what is said");
     compareCards(cardsOf(result), folder, filesUnder(folder).filter((name) => !before.includes(name)), what);
     fs.rmSync(folder, { recursive: true, force: true });
   }
@@ -371,7 +370,7 @@ try {
       core._free(list);
       letGo();
       const what = "split of " + c.files.join(", ") + " " + layout + " " + flags(c.options).join(" ");
-      expectEqual({ ok: result.ok, out: result.out, err: result.err }, lines(native), what + ": what is said");
+      expectEqual(saidBy(result), said(native), what + ": what is said");
       compareCards(cardsOf(result), path.join(folder, "per-game"), filesUnder(path.join(folder, "per-game")), what);
       fs.rmSync(folder, { recursive: true, force: true });
     }

@@ -95,11 +95,12 @@ function nativeFolder(...names) {
 // cardferry's lines as the page shows them beside what was pressed: its
 // lines of what it did as they are, each failure without the command
 // line's "cardferry: FILE: " (the file named only when it is not the card
-// the words are shown on), in the page's words.
+// the words are shown on; a failure about no file, "cardferry: Nothing was
+// written.", by its words alone), in the page's words.
 function pageWords(native, own) {
   const err = inPageWords(native.err).split("\n").filter(Boolean).map((line) => {
-    const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, null, line];
-    return (file === own ? "" : path.basename(file) + ": ") + text;
+    const [, file, text] = /^cardferry: (.*?): (.*)$/.exec(line) || [null, null, line.replace(/^cardferry: /, "")];
+    return (file === own || file === null ? "" : path.basename(file) + ": ") + text;
   });
   return { out: inPageWords(native.out).split("\n").filter(Boolean), err };
 }
@@ -851,6 +852,220 @@ step("a blank card made, undone and done again, and saved", async ({ browser: b 
     await b.click(`${again} .save`);
     await t.expectDownload("blank." + format + " saved", "blank." + format, path.join(folder, "blank." + format));
   }
+});
+
+// Merge: the open cards and single saves ticked, in the order shown, onto
+// a new card that opens on the page; Save downloads it as cardferry merge
+// wrote it. Two different saves of one name are refused in cardferry's
+// words, with the two ways on as buttons.
+step("Merge onto one card: cards and a single save, a file left out, two saves of one name", async ({ browser: b }) => {
+  await t.openFresh(["raw.mcr", "magazine.psx", "sample.mcr", "vgs.mem"]);
+  await b.setFiles("#open-card", [path.join(cards, "BESLES-00002SLIME.mcs")]);
+  await b.until(`document.querySelectorAll("#saves .save-file").length === 1`);
+  fs.copyFileSync(path.join(cards, "BESLES-00002SLIME.mcs"), path.join(t.mirror, "BESLES-00002SLIME.mcs"));
+  expectEqual(await b.evaluate(`Array.from(document.querySelectorAll(".merge-files label"), (l) => l.textContent)`),
+    ["raw.mcr", "magazine.psx", "sample.mcr", "vgs.mem", "BESLES-00002SLIME.mcs"],
+    "the files to merge, in the order the page shows them");
+  expectEqual(await b.evaluate(`[document.getElementById("merge-name").value, document.getElementById("merge-format").value]`),
+    ["merged", "mcr"], "the new card's name and format as offered");
+  // vgs.mem left out, by a click on its label.
+  await b.click(`label[for="merge-file-${await b.evaluate(`document.querySelector("${await t.card("vgs.mem")}").id.slice(5)`)}"]`);
+  expectEqual(await b.attribute("#merge-button", "aria-label"), "Merge 4 files onto merged.mcr", "Merge names what it does");
+  // A dry run first: where each save would go, nothing opened.
+  await b.click("label[for='merge-dry-run']");
+  const files = ["raw.mcr", "magazine.psx", "sample.mcr", "BESLES-00002SLIME.mcs"];
+  let native = t.native("merge", ...files, "-o", "merged.mcr", "--dry-run");
+  let said = await t.after("#merge-messages", () => b.click("#merge-button"));
+  expectEqual(said, pageWords(native, null), "a dry run of the merge, in cardferry's words");
+  expectEqual(await b.evaluate(`document.querySelectorAll("#cards .card").length`), 4, "a dry run opens no card");
+  await b.click("label[for='merge-dry-run']");
+  // Pressed from the keyboard: Tab from the format to Merge, Enter.
+  native = t.native("merge", ...files, "-o", "merged.mcr");
+  expectEqual(native.status, 0, "cardferry merges them");
+  await b.click("label[for='merge-format']");
+  expectEqual(await t.tabTo("#merge-button"), 2, "Tab from the format: the dry run's box, Merge");
+  said = await t.after("#merge-messages", () => b.press("Enter"));
+  const words = pageWords(native, null);
+  expectEqual(said, { out: [...words.out, "Opened on the page: merged.mcr; Save downloads it."], err: [] },
+    "the merge: cardferry's lines, and where its card is");
+  await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "merged.mcr")`);
+  const merged = await t.card("merged.mcr");
+  await t.expectReport(merged, "merged.mcr", "the merged card");
+  expectEqual(await b.text(`${merged} .card-state`), "New, not saved yet.", "the merged card is new, not saved");
+  // Undo takes it off the page, Redo brings it back; Save downloads it.
+  await b.click("#undo");
+  await b.until(`!Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "merged.mcr")`);
+  await b.click("#redo");
+  await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "merged.mcr")`);
+  await t.expectSaved(await t.card("merged.mcr"), "merged.mcr", "merged.mcr saved");
+
+  // Two different saves of one name: refused, then both kept, then the
+  // later one; each in its own format.
+  await t.openFresh(["raw.mcr", "damaged-IconFlagZero.mcr"]);
+  const clash = ["raw.mcr", "damaged-IconFlagZero.mcr"];
+  for (const [button, flag, format] of [[".keep-both", "--keep-both", "gme"], [".keep-later", "--replace", "mem"]]) {
+    const output = "merged." + format;
+    await t.choose("#merge-format", "label[for='merge-format']", format);
+    native = t.native("merge", ...clash, "-o", output);
+    expectTrue(native.status !== 0, "cardferry refuses two different saves of one name");
+    said = await t.after("#merge-messages", () => b.click("#merge-button"));
+    expectEqual(said, pageWords(native, null), "two saves of one name: refused in cardferry's words");
+    expectTrue(said.err.some((line) => line.endsWith('; "Keep both" keeps both, and "Keep the later one" keeps the later one.')),
+      "the refusal names the page's buttons: " + JSON.stringify(said.err));
+    expectEqual(await b.evaluate(`Array.from(document.querySelectorAll("#merge-messages button"), (e) => e.textContent)`),
+      ["Keep both", "Keep the later one"], "the ways on, beside the refusal");
+    if (button === ".keep-both") {
+      await b.evaluate(`document.getElementById("merge").scrollIntoView({ block: "start" })`);
+      await b.screenshot(path.join(screenshots, engine + "-merge-refused.png"));
+    }
+    native = t.native("merge", ...clash, "-o", output, flag);
+    expectEqual(native.status, 0, "cardferry merges them with " + flag);
+    await b.evaluate(`document.querySelectorAll("#merge-messages > *").forEach((e) => e.classList.add("old"))`);
+    await b.click("#merge-messages " + button);
+    await b.until(`document.querySelector("#merge-messages").children.length > 0 && !document.querySelector("#merge-messages .old")`);
+    said = await t.messages("#merge-messages");
+    expectEqual(said, { out: [...pageWords(native, null).out, "Opened on the page: " + output + "; Save downloads it."], err: [] },
+      button.slice(1) + ": merged as " + flag + " merges them");
+    expectEqual(await b.evaluate(`document.activeElement === document.getElementById("merge-button")`), true,
+      "the focus goes back to Merge once its way on is gone");
+    await b.until(`Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === ${JSON.stringify(output)})`);
+    const card = await t.card(output);
+    await t.expectSaved(card, output, output + " saved after " + flag);
+    // Closed, so that the next merge is of the two cards again.
+    await b.click(`${card} .close`);
+  }
+});
+
+// Split: a card chosen, a layout of those cardferry split takes; each card
+// offered as a download under a name without folders, and in Chromium
+// written into a folder chosen, never over a file there unless the person
+// says so.
+step("Split into per-game cards in each layout, each card a download; written into a folder", async ({ browser: b }) => {
+  await t.openFresh(["raw.mcr", "epsxe000.mcr"]);
+  const epsxe = await t.card("epsxe000.mcr");
+  const layouts = await b.evaluate(`Array.from(document.getElementById("split-layout").options, (o) => o.value)`);
+  expectEqual(layouts, ["plain", "duckstation", "memcard-pro", "psp"], "the layouts offered, as cardferry split takes them");
+  await t.choose("#split-card", "label[for='split-card']", epsxe.slice(6));
+  // What cardferry writes into a folder named after the layout, by path.
+  const splitNatively = (layout, ...flags) => {
+    const folder = nativeFolder("epsxe000.mcr");
+    fs.mkdirSync(path.join(folder, layout));
+    const native = cardferryIn(folder, "split", "epsxe000.mcr", "--out-dir", layout, "--layout", layout, ...flags);
+    return { native, root: path.join(folder, layout) };
+  };
+  const filesUnder = (root, inside = "") => fs.readdirSync(path.join(root, inside), { withFileTypes: true })
+    .flatMap((entry) => {
+      const name = inside ? inside + "/" + entry.name : entry.name;
+      return entry.isDirectory() ? filesUnder(root, name) : [name];
+    });
+  for (const [layout, downloads] of [
+    ["duckstation", ["SLPS-00001_1.mcd", "SLES-00002_1.mcd", "SLUS-00003_1.mcd"]],
+    ["memcard-pro", ["SLPS-00001-1.mcd", "SLES-00002-1.mcd", "SLUS-00003-1.mcd"]],
+    ["psp", ["SLPS00001_SCEVMC0.VMP", "SLES00002_SCEVMC0.VMP", "SLUS00003_SCEVMC0.VMP"]]]) {
+    const { native, root } = splitNatively(layout);
+    expectEqual(native.status, 0, "cardferry splits epsxe000.mcr for " + layout);
+    await t.choose("#split-layout", "label[for='split-layout']", layout);
+    const said = await t.after("#split-messages", () => b.click("#split-button"));
+    expectEqual(said, pageWords(native, "epsxe000.mcr"), "the split for " + layout + ", in cardferry's words");
+    const offered = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards .download-card"), (e) => e.textContent)`);
+    expectEqual(offered, downloads.map((name) => "Download " + name), layout + ": each card offered as a download");
+    // The downloads, in the order offered, against the files cardferry
+    // wrote at their places.
+    const paths = native.out.split("\n").filter((line) => line.startsWith(layout + "/"))
+      .map((line) => line.slice(layout.length + 1, line.indexOf(": ")));
+    expectEqual(paths.sort(), filesUnder(root).sort(), layout + ": cardferry's lines name the cards it wrote");
+    const order = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards li"), (li) =>
+      li.querySelector(".split-path")?.textContent ?? li.querySelector(".download-card").textContent.slice(9))`);
+    for (let i = 0; i < downloads.length; ++i) {
+      await b.click(`#split-cards li:nth-child(${i + 1}) .download-card`);
+      await t.expectDownload(layout + ": " + order[i], downloads[i], path.join(root, order[i]));
+    }
+  }
+  // A dry run: where each save would go, no card offered.
+  await t.choose("#split-layout", "label[for='split-layout']", "plain");
+  await b.click("label[for='split-dry-run']");
+  const dry = splitNatively("plain", "--dry-run").native;
+  let said = await t.after("#split-messages", () => b.click("#split-button"));
+  expectEqual(said, pageWords(dry, "epsxe000.mcr"), "a dry run of the split, in cardferry's words");
+  expectEqual(await b.evaluate(`document.getElementById("split-cards").hidden`), true, "a dry run offers no card");
+  await b.click("label[for='split-dry-run']");
+
+  // The cards of the MemCard PRO, in their folders, as the page lists
+  // them, wide and at 390 px.
+  await t.choose("#split-layout", "label[for='split-layout']", "memcard-pro");
+  expectEqual(await b.text("#split-example"), "A game's first card, as the MemCard PRO names it: SLUS-00594/SLUS-00594-1.mcd",
+    "how the layout chosen names a card");
+  await b.click("#split-button");
+  await b.until(`!document.getElementById("split-cards").hidden`);
+  await b.evaluate(`document.getElementById("gather").scrollIntoView({ block: "start" })`);
+  await b.screenshot(path.join(screenshots, engine + "-merge-split.png"));
+  await b.setViewport(390, 844);
+  // (Where it scrolls: the widths, and what is wider than its box.)
+  expectEqual(await b.evaluate("document.documentElement.scrollWidth <= window.innerWidth"), true,
+    "no sideways scroll at 390 px with the split's cards listed: " + await b.evaluate(`[document.documentElement.scrollWidth,
+      window.innerWidth, ...Array.from(document.querySelectorAll("#gather *")).filter((e) => e.scrollWidth > e.clientWidth + 1 &&
+      e.clientWidth > 0).map((e) => e.tagName + "#" + e.id + "." + e.className + " " + e.scrollWidth + "/" + e.clientWidth)].join(", ")`));
+  await b.evaluate(`document.getElementById("split").scrollIntoView({ block: "start" })`);
+  await b.screenshot(path.join(screenshots, engine + "-merge-split-390px.png"));
+  await b.setViewport(1280, 900);
+  const canWrite = await b.evaluate("typeof window.showDirectoryPicker === 'function'");
+  expectEqual(await b.evaluate(`document.querySelector("#split-cards .folder-group").hidden`), !canWrite,
+    "Write them into a folder offered exactly where the browser can write one");
+  if (!canWrite) {
+    say("it has no File System Access: the split's cards are downloads alone");
+    return;
+  }
+  // The folder picker cannot be driven (see Save's step below): it gives a
+  // folder of the origin's private file system, "memcards", and what the
+  // page does after the choice is its own.
+  say("its folder picker cannot be driven: the picker gives a folder of the origin's private file system");
+  await b.evaluate(`window.showDirectoryPicker = async () =>
+    (await navigator.storage.getDirectory()).getDirectoryHandle("memcards", { create: true })`);
+  const written = (name) => b.evaluate(`(async () => {
+    let at = await (await navigator.storage.getDirectory()).getDirectoryHandle("memcards");
+    const parts = ${JSON.stringify(name)}.split("/");
+    for (const part of parts.slice(0, -1)) at = await at.getDirectoryHandle(part);
+    let text = "";
+    for (const byte of new Uint8Array(await (await (await at.getFileHandle(parts.pop())).getFile()).arrayBuffer())) {
+      text += String.fromCharCode(byte);
+    }
+    return btoa(text);
+  })()`).then((text) => Buffer.from(text, "base64"));
+  const mine = fs.mkdtempSync(path.join(work, "native-"));
+  fs.copyFileSync(path.join(cards, "epsxe000.mcr"), path.join(mine, "epsxe000.mcr"));
+  fs.mkdirSync(path.join(mine, "memcards"));
+  const first = cardferryIn(mine, "split", "epsxe000.mcr", "--out-dir", "memcards", "--layout", "memcard-pro");
+  expectEqual(first.status, 0, "cardferry splits into memcards");
+  const cardsWritten = filesUnder(path.join(mine, "memcards"));
+  said = await t.after("#folder-messages", () => b.click("#split-folder"));
+  const order = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards .split-path"), (e) => e.textContent)`);
+  expectEqual(said, { out: ["Written into memcards: " + order.join(", ") + "."], err: [] }, "the cards written into the folder");
+  expectEqual(order.slice().sort(), cardsWritten.sort(), "the cards the page wrote are cardferry's");
+  for (const name of cardsWritten) {
+    expectEqual(await written(name), fs.readFileSync(path.join(mine, "memcards", name)), "memcards/" + name + ": cardferry's bytes");
+  }
+  // Once more into the same folder: refused, as cardferry split refuses
+  // without --force, word for word; "Replace them" writes them.
+  const again = cardferryIn(mine, "split", "epsxe000.mcr", "--out-dir", "memcards", "--layout", "memcard-pro");
+  expectTrue(again.status !== 0, "cardferry refuses to split over the cards there");
+  await b.evaluate(`(async () => {
+    const at = await (await navigator.storage.getDirectory()).getDirectoryHandle("memcards");
+    const game = await at.getDirectoryHandle(${JSON.stringify(order[0].split("/")[0])});
+    const writable = await (await game.getFileHandle(${JSON.stringify(order[0].split("/")[1])})).createWritable();
+    await writable.write(new Uint8Array([1, 2, 3]));
+    await writable.close();
+  })()`);
+  said = await t.after("#folder-messages", () => b.click("#split-folder"));
+  // (The paths as cardferry names them beside the folder, in the page's words.)
+  expectEqual(said, { out: [], err: inPageWords(again.err).split("\n").filter(Boolean).map((line) => line.replace(/^cardferry: /, "")) },
+    "cards there already: refused in cardferry's words");
+  expectEqual(await written(order[0]), Buffer.from([1, 2, 3]), "refused: the file there is kept");
+  said = await t.replaced("#folder-messages");
+  expectEqual(said.err, [], "Replace them: nothing refused");
+  for (const name of cardsWritten) {
+    expectEqual(await written(name), fs.readFileSync(path.join(mine, "memcards", name)), "replaced: memcards/" + name);
+  }
+  await b.evaluate(`(async () => (await navigator.storage.getDirectory()).removeEntry("memcards", { recursive: true }))()`);
 });
 
 step("closing a card with changes asks first", async ({ browser: b }) => {

@@ -1,12 +1,13 @@
 // What cardferry says, in the words the page says it: where cardferry tells
 // a person which option or command asks for something, the page names its
-// own control instead (the "Replace it" shown beside the refusal, Undo), or
-// says nothing where it has none (it never replaces a file, it downloads);
-// every other word is the same.
+// own control instead (the "Replace it", "Keep both" and "Keep the later
+// one" shown beside the refusal, Undo), or says nothing where it has none
+// (it replaces no file but after its own question: it downloads, or writes
+// into a folder and asks first); every other word is the same.
 export function inPageWords(text) {
   return text
     .replace(/; give --keep-both to keep both or --replace to keep the later one\./g,
-      '; tick "Keep both" to keep both or "Replace saves of the same name" to keep the later one.')
+      '; "Keep both" keeps both, and "Keep the later one" keeps the later one.')
     .replace(/; give --replace to replace it\./g,
       '; "Replace it" puts this one in its place.')
     .replace(/; to bring it back(?:: cardferry restore .* \d+|, give cardferry restore this card and block \d+)$/gm,
