@@ -934,6 +934,29 @@ step("Merge onto one card: cards and a single save, a file left out, two saves o
     // Closed, so that the next merge is of the two cards again.
     await b.click(`${card} .close`);
   }
+
+  // Saves that need more blocks than one card has: the merged card and the
+  // numbered one after it, both opened, one Undo taking both away, and
+  // each saved as cardferry writes it.
+  const many = ["edit-BlockInTwo.mcr", "sample.mcr"];
+  await t.openFresh(many);
+  native = t.native("merge", ...many, "-o", "merged.mcr");
+  expectEqual(native.status, 0, "cardferry merges them onto two cards");
+  expectTrue(fs.existsSync(path.join(t.mirror, "merged-2.mcr")), "cardferry writes merged-2.mcr");
+  said = await t.after("#merge-messages", () => b.click("#merge-button"));
+  expectEqual(said, { out: [...pageWords(native, null).out, "Opened on the page: merged.mcr, merged-2.mcr; Save downloads each."],
+    err: [] }, "a merge onto two cards: cardferry's lines, and where its cards are");
+  const onPage = (name) => `Array.from(document.querySelectorAll(".card-name")).some((h) => h.textContent === "${name}")`;
+  await b.until(`${onPage("merged.mcr")} && ${onPage("merged-2.mcr")}`);
+  await b.click("#undo");
+  await b.until(`!${onPage("merged.mcr")} && !${onPage("merged-2.mcr")}`);
+  await b.click("#redo");
+  await b.until(`${onPage("merged.mcr")} && ${onPage("merged-2.mcr")}`);
+  for (const name of ["merged.mcr", "merged-2.mcr"]) {
+    const card = await t.card(name);
+    await t.expectReport(card, name, name + " of a merge onto two cards");
+    await t.expectSaved(card, name, name + " saved");
+  }
 });
 
 // Split: a card chosen, a layout of those cardferry split takes; each card
