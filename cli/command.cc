@@ -36,6 +36,12 @@ void AddEvenIfOpen(CLI::App& command, bool* flag) {
                    "writes go to the card it opened and are lost)");
 }
 
+void AddSaveArgument(CLI::App& command, std::string* save, const std::string& what) {
+  command.add_option("save", *save, what + ": its first block, or its name as check shows it")
+      ->required()
+      ->type_name("SAVE");
+}
+
 CLI::Validator NotEmpty(const char* what) {
   return CLI::Validator(
       [what](std::string& text) -> std::string {

@@ -69,6 +69,10 @@ class Command {
 // Adds --even-if-open to an edit's command, bound to *flag.
 void AddEvenIfOpen(CLI::App& command, bool* flag);
 
+// Adds the SAVE argument that names a save on a card, bound to *save:
+// "WHAT: its first block, or its name as check shows it".
+void AddSaveArgument(CLI::App& command, std::string* save, const std::string& what = "The save");
+
 // Validators for options: a script's unset variable gives an empty
 // argument, which names nothing.
 CLI::Validator NotEmpty(const char* what);

@@ -9,11 +9,7 @@ class CommentCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
     command.add_option("card", request_.card, "The DexDrive card")->required()->type_name("CARD");
-    command
-        .add_option("save", request_.save,
-                    "The save: its first block, or its name as check shows it")
-        ->required()
-        ->type_name("SAVE");
+    AddSaveArgument(command, &request_.save);
     command
         .add_option("text", request_.text,
                     "The comment: up to 255 characters of plain ASCII text; \"\" clears it")

@@ -11,11 +11,7 @@ class CopyCommand final : public Command {
     command.add_option("source", request_.source_card, "The card to copy from")
         ->required()
         ->type_name("SOURCE_CARD");
-    command
-        .add_option("save", request_.save,
-                    "The save: its first block, or its name as check shows it")
-        ->required()
-        ->type_name("SAVE");
+    AddSaveArgument(command, &request_.save);
     command.add_option("target", request_.target_card, "The card to copy onto")
         ->required()
         ->type_name("TARGET_CARD");

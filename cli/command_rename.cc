@@ -9,11 +9,7 @@ class RenameCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
     command.add_option("card", request_.card, "The card")->required()->type_name("CARD");
-    command
-        .add_option("save", request_.save,
-                    "The save: its first block, or its name as check shows it")
-        ->required()
-        ->type_name("SAVE");
+    AddSaveArgument(command, &request_.save);
     command
         .add_option("name", request_.name,
                     "Its new name: region code (BI, BA or BE), product code and the game's own "

@@ -9,11 +9,7 @@ class RestoreCommand final : public Command {
  public:
   void Define(CLI::App& command) override {
     command.add_option("card", request_.card, "The card")->required()->type_name("CARD");
-    command
-        .add_option("save", request_.save,
-                    "The deleted save: its first block, or its name as check shows it")
-        ->required()
-        ->type_name("SAVE");
+    AddSaveArgument(command, &request_.save, "The deleted save");
     AddEvenIfOpen(command, &request_.even_if_open);
   }
 
