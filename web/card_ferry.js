@@ -1319,8 +1319,15 @@
         call(() => core._card_ferry_split(list, 1, named, folder, options | (dry ? kDryRun : 0))))));
     say($("#split-messages"), json, card.name,
       { keepBoth: () => splitCard(kKeepBoth), keepLater: () => splitCard(kKeepLater) });
-    split = json.ok && !dry ? { files: madeFiles(json, bytes) } : null;
+    split = json.ok && !dry ? { files: madeFiles(json, bytes), zip: zipName(card, layout) } : null;
     renderSplit();
+  }
+
+  // The .zip of a split's cards: the card's name without its extension,
+  // and the layout ("epsxe000-memcard-pro.zip").
+  function zipName(card, layout) {
+    const dot = card.name.lastIndexOf(".");
+    return (dot > 0 ? card.name.slice(0, dot) : card.name) + "-" + layout + ".zip";
   }
 
   // A download keeps no folder: a card in one is downloaded under its own
@@ -1340,12 +1347,13 @@
     const inFolders = split.files.some((file) => file.name.includes("/"));
     const folders = !!window.showDirectoryPicker;
     const how = $(".split-how", area);
-    how.textContent = (inFolders ? "A download keeps no folder: each card is downloaded under its own name, " +
-      "with its folder's name and \u201c_\u201d before it where the name does not begin with the folder's. " : "") +
+    how.textContent = (inFolders ? "The .zip keeps the folders. A card downloaded alone has none: its folder's name " +
+      "and \u201c_\u201d go before its own where that does not begin with the folder's. " : "") +
       (folders ? "Write them into a folder writes them all into the folder you choose" +
         (inFolders ? ", each in its own folder there." : ".") : "");
     how.hidden = !how.textContent;
     $(".folder-group", area).hidden = !folders;
+    $("#split-zip", area).textContent = "Download all as " + split.zip;
     $(".split-files", area).replaceChildren(...split.files.map((file) => {
       const item = element("li");
       const name = flatName(file.name);
@@ -1356,6 +1364,96 @@
       item.append(button);
       return item;
     }));
+  }
+
+  // The split's cards as one .zip file, each at its path (the folders of a
+  // layout that keeps a game's cards in a folder of its own kept): where
+  // the page cannot write into a folder, one download that unpacks to the
+  // very files cardferry split writes. The cards are stored as they are,
+  // not compressed, with their CRC-32s; the folders get entries of their
+  // own, before their cards, for the programs that make no folder
+  // otherwise.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  function zipFile(files, when = new Date()) {
+    const entries = [];
+    const folders = new Set();
+    for (const file of files) {
+      const parts = file.name.split("/");
+      for (let n = 1; n < parts.length; ++n) {
+        const folder = parts.slice(0, n).join("/") + "/";
+        if (!folders.has(folder)) {
+          folders.add(folder);
+          entries.push({ name: folder, bytes: new Uint8Array(0), folder: true });
+        }
+      }
+      entries.push({ name: file.name, bytes: file.bytes, folder: false });
+    }
+    // The time in the form the format keeps it: MS-DOS's local date and
+    // time, to two seconds, from 1980.
+    const year = Math.max(when.getFullYear(), 1980);
+    const time = (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
+    const date = ((year - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
+    const parts = [];
+    const directory = [];
+    let at = 0;
+    for (const entry of entries) {
+      const name = encoder.encode(entry.name);
+      const crc = crc32(entry.bytes);
+      // Version 2.0 needed (folders), bit 11: the name is UTF-8; method 0:
+      // stored.
+      const common = (view, from) => {
+        view.setUint16(from, 20, true);
+        view.setUint16(from + 2, 0x0800, true);
+        view.setUint16(from + 4, 0, true);
+        view.setUint16(from + 6, time, true);
+        view.setUint16(from + 8, date, true);
+        view.setUint32(from + 10, crc, true);
+        view.setUint32(from + 14, entry.bytes.length, true);
+        view.setUint32(from + 18, entry.bytes.length, true);
+        view.setUint16(from + 22, name.length, true);
+      };
+      const local = new Uint8Array(30 + name.length);
+      const localView = new DataView(local.buffer);
+      localView.setUint32(0, 0x04034b50, true);
+      common(localView, 4);
+      local.set(name, 30);
+      const central = new Uint8Array(46 + name.length);
+      const centralView = new DataView(central.buffer);
+      centralView.setUint32(0, 0x02014b50, true);
+      centralView.setUint16(4, 20, true);  // made by: MS-DOS attributes, version 2.0
+      common(centralView, 6);
+      centralView.setUint32(38, entry.folder ? 0x10 : 0, true);  // MS-DOS's folder attribute
+      centralView.setUint32(42, at, true);
+      central.set(name, 46);
+      parts.push(local, entry.bytes);
+      directory.push(central);
+      at += local.length + entry.bytes.length;
+    }
+    const size = directory.reduce((sum, part) => sum + part.length, 0);
+    const end = new Uint8Array(22);
+    const endView = new DataView(end.buffer);
+    endView.setUint32(0, 0x06054b50, true);
+    endView.setUint16(8, entries.length, true);
+    endView.setUint16(10, entries.length, true);
+    endView.setUint32(12, size, true);
+    endView.setUint32(16, at, true);
+    const zip = new Uint8Array(at + size + end.length);
+    let next = 0;
+    for (const part of [...parts, ...directory, end]) {
+      zip.set(part, next);
+      next += part.length;
+    }
+    return zip;
   }
 
   // A file at that path inside the folder, or anything else in its way.
@@ -1491,6 +1589,7 @@
     $("#merge-button").addEventListener("click", () => exclusive(() => mergeFiles(0)));
     $("#split-button").addEventListener("click", () => exclusive(() => splitCard(0)));
     $("#split-folder").addEventListener("click", () => exclusive(() => writeSplit()));
+    $("#split-zip").addEventListener("click", () => download(split.zip, zipFile(split.files)));
     for (const control of ["#merge-name", "#merge-format"]) $(control).addEventListener("input", renderMergeButton);
     $("#merge-name").addEventListener("keydown", (event) => {
       if (event.key === "Enter") $("#merge-button").click();

@@ -1003,6 +1003,36 @@ step("Split into per-game cards in each layout, each card a download; written in
       await b.click(`#split-cards li:nth-child(${i + 1}) .download-card`);
       await t.expectDownload(layout + ": " + order[i], downloads[i], path.join(root, order[i]));
     }
+    // All of them as one .zip, taken apart by Python's zipfile (every
+    // entry's CRC-32 checked): cardferry's files at their paths, each
+    // folder before its cards.
+    const zipName = "epsxe000-" + layout + ".zip";
+    expectEqual(await b.text("#split-zip"), "Download all as " + zipName, layout + ": the .zip offered");
+    await b.click("#split-zip");
+    const zip = await b.nextDownload();
+    expectEqual(zip && zip.name, zipName, layout + ": the .zip's name");
+    const zipFile = path.join(work, zipName);
+    fs.writeFileSync(zipFile, zip && zip.bytes ? zip.bytes : Buffer.alloc(0));
+    const unpacked = run("python3", ["-c", `
+import base64, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    print(json.dumps({"bad": z.testzip(), "entries": [[i.filename, i.is_dir(), i.compress_type, i.flag_bits,
+        base64.b64encode(z.read(i)).decode()] for i in z.infolist()]}))`, zipFile]);
+    expectEqual(unpacked.status, 0, layout + ": the .zip opens: " + unpacked.err);
+    const { bad, entries } = JSON.parse(unpacked.out || '{"entries": []}');
+    expectEqual(bad, null, layout + ": every CRC-32 right");
+    const folders = [...new Set(filesUnder(root).filter((name) => name.includes("/"))
+      .map((name) => name.slice(0, name.lastIndexOf("/") + 1)))];
+    expectEqual(entries.filter((entry) => entry[1]).map((entry) => entry[0]).sort(), folders.sort(),
+      layout + ": the folders in the .zip, as cardferry made them");
+    const inZip = entries.filter((entry) => !entry[1]);
+    expectEqual(inZip.map((entry) => entry[0]), order, layout + ": the .zip's cards, in the order listed");
+    for (const [name, , method, flags, bytes] of inZip) {
+      expectEqual([method, flags & 0x800], [0, 0x800], layout + ": " + name + " stored, its name in UTF-8");
+      expectEqual(Buffer.from(bytes, "base64"), fs.readFileSync(path.join(root, name)), layout + ": " + name + " in the .zip");
+    }
+    expectTrue(entries.every((entry, i) => !entry[1] ||
+      entries.every((card, j) => card[1] || !card[0].startsWith(entry[0]) || j > i)), layout + ": each folder before its cards");
   }
   // A dry run: where each save would go, no card offered.
   await t.choose("#split-layout", "label[for='split-layout']", "plain");
