@@ -1220,8 +1220,8 @@
   // ---- Merge and split ----
 
   // cardferry merge and split over the files open: the section is shown
-  // once a file is, with every card and single save to tick for a merge,
-  // in the order the page shows them, and every card to split.
+  // once a file is, with every card and single save to tick, in the order
+  // the page shows them, for a merge or a split of those ticked.
   const gather = $("#gather");
   const leftOut = new Set();  // the ids of the files not ticked for a merge
   let split = null;           // the cards the last split made: { files: [{ name, bytes }] }
@@ -1229,36 +1229,59 @@
   function renderGather() {
     const open = [...cards, ...singles];
     gather.hidden = open.length === 0;
-    $(".merge-files ul", gather).replaceChildren(...open.map((one) => {
+    $(".gather-files ul", gather).replaceChildren(...open.map((one) => {
       const item = element("li");
       const box = element("input");
       box.type = "checkbox";
-      box.id = "merge-file-" + one.id;
+      box.id = "gather-file-" + one.id;
       box.checked = !leftOut.has(one.id);
       box.addEventListener("change", () => {
         if (box.checked) leftOut.delete(one.id); else leftOut.add(one.id);
-        renderMergeButton();
+        renderGatherButtons();
       });
       const label = element("label", "", one.label || one.name);
       label.htmlFor = box.id;
       item.append(box, " ", label);
       return item;
     }));
-    renderMergeButton();
-    cardOptions($("#split-card"));
-    $("#split-button").disabled = cards.length === 0;
+    renderGatherButtons();
+  }
+
+  // The files ticked, in the page's order.
+  function chosenFiles() {
+    return [...cards, ...singles].filter((one) => !leftOut.has(one.id));
+  }
+
+  function filesText(count) {
+    return count + (count === 1 ? " file" : " files");
   }
 
   function mergeOutput() {
     return $("#merge-name").value.trim() + "." + $("#merge-format").value;
   }
 
-  function renderMergeButton() {
-    const chosen = [...cards, ...singles].filter((one) => !leftOut.has(one.id));
-    const button = $("#merge-button");
-    button.disabled = chosen.length === 0 || !$("#merge-name").value.trim();
-    button.setAttribute("aria-label", "Merge " + chosen.length + (chosen.length === 1 ? " file" : " files") +
-      " onto " + mergeOutput());
+  function renderGatherButtons() {
+    const chosen = chosenFiles();
+    const merge = $("#merge-button");
+    merge.disabled = chosen.length === 0 || !$("#merge-name").value.trim();
+    merge.setAttribute("aria-label", "Merge " + filesText(chosen.length) + " onto " + mergeOutput());
+    const split = $("#split-button");
+    split.disabled = chosen.length === 0;
+    split.setAttribute("aria-label", "Split " + filesText(chosen.length) + " into per-game cards");
+  }
+
+  // Runs use(list, count) over the module's numbers of the files: a card's
+  // own, and a single save given to the module for this call alone.
+  async function withFiles(chosen, use) {
+    const given = [];
+    try {
+      for (const one of chosen) if (one.kind === "save") given.push(await giveFile(one));
+      let next = 0;
+      const numbers = chosen.map((one) => one.kind === "card" ? one.file : given[next++]);
+      return await withList(numbers, (list) => use(list, numbers.length));
+    } finally {
+      for (const number of given) core._card_ferry_remove_file(number);
+    }
   }
 
   const kKeepBoth = 1, kKeepLater = 2, kDryRun = 4;
@@ -1275,59 +1298,53 @@
   // merge alone.
   async function mergeFiles(options) {
     const area = $("#merge-messages");
-    const chosen = [...cards, ...singles].filter((one) => !leftOut.has(one.id));
+    const chosen = chosenFiles();
     if (!chosen.length) return;
     const dry = $("#merge-dry-run").checked;
-    const given = [];
-    let answer;
-    try {
-      for (const one of chosen) if (one.kind === "save") given.push(await giveFile(one));
-      let next = 0;
-      const numbers = chosen.map((one) => one.kind === "card" ? one.file : given[next++]);
-      answer = await withList(numbers, (list) => withText(mergeOutput(), (output) =>
-        call(() => core._card_ferry_merge(list, numbers.length, output, options | (dry ? kDryRun : 0)))));
-    } finally {
-      for (const number of given) core._card_ferry_remove_file(number);
-    }
-    const { json, bytes } = answer;
+    const { json, bytes } = await withFiles(chosen, (list, count) => withText(mergeOutput(), (output) =>
+      call(() => core._card_ferry_merge(list, count, output, options | (dry ? kDryRun : 0)))));
     say(area, json, null, { keepBoth: () => mergeFiles(kKeepBoth), keepLater: () => mergeFiles(kKeepLater) });
     if (!json.ok || dry) return;
     const made = [];
     for (const file of madeFiles(json, bytes)) made.push(await addNewCard(file.name, file.bytes));
     const names = made.map((card) => card.label).join(", ");
-    record({ what: "Merged " + chosen.length + (chosen.length === 1 ? " file" : " files") + " onto " + names, made });
+    record({ what: "Merged " + filesText(chosen.length) + " onto " + names, made });
     area.append(element("p", "done", "Opened on the page: " + names + "; Save downloads " +
       (made.length === 1 ? "it." : "each.")));
   }
 
   // The cards split writes are named inside a folder: the layout's name,
   // unless a file given has that name.
-  function splitFolder(card, layout) {
-    return card.name === layout ? layout + "-cards" : layout;
+  function splitFolder(chosen, layout) {
+    return chosen.some((one) => one.name === layout) ? layout + "-cards" : layout;
   }
 
-  // The saves of the card chosen onto a card per game, as cardferry split
-  // puts them; each card offered as a download, and where the browser lets
-  // a page write into a folder (File System Access), all of them into one.
-  async function splitCard(options) {
-    const card = cardById($("#split-card").value);
-    if (!card) return;
+  // The saves of the files ticked onto a card per game, as cardferry split
+  // puts them; each card offered as a download, all of them as one .zip,
+  // and where the browser lets a page write into a folder (File System
+  // Access), all of them into one.
+  async function splitFiles(options) {
+    const chosen = chosenFiles();
+    if (!chosen.length) return;
     const layout = $("#split-layout").value;
     const dry = $("#split-dry-run").checked;
-    const { json, bytes } = await withList([card.file], (list) => withText(layout, (named) =>
-      withText(splitFolder(card, layout), (folder) =>
-        call(() => core._card_ferry_split(list, 1, named, folder, options | (dry ? kDryRun : 0))))));
-    say($("#split-messages"), json, card.name,
-      { keepBoth: () => splitCard(kKeepBoth), keepLater: () => splitCard(kKeepLater) });
-    split = json.ok && !dry ? { files: madeFiles(json, bytes), zip: zipName(card, layout) } : null;
+    const folder = splitFolder(chosen, layout);
+    const { json, bytes } = await withFiles(chosen, (list, count) => withText(layout, (named) =>
+      withText(folder, (at) => call(() => core._card_ferry_split(list, count, named, at, options | (dry ? kDryRun : 0))))));
+    say($("#split-messages"), json, chosen.length === 1 ? chosen[0].name : null,
+      { keepBoth: () => splitFiles(kKeepBoth), keepLater: () => splitFiles(kKeepLater) });
+    split = json.ok && !dry ? { files: madeFiles(json, bytes), zip: zipName(chosen, folder, layout) } : null;
     renderSplit();
   }
 
-  // The .zip of a split's cards: the card's name without its extension,
-  // and the layout ("epsxe000-memcard-pro.zip").
-  function zipName(card, layout) {
-    const dot = card.name.lastIndexOf(".");
-    return (dot > 0 ? card.name.slice(0, dot) : card.name) + "-" + layout + ".zip";
+  // The .zip of a split's cards: of one file, its name without its
+  // extension and the layout ("epsxe000-memcard-pro.zip"); of more, the
+  // split's folder ("memcard-pro.zip").
+  function zipName(chosen, folder, layout) {
+    if (chosen.length !== 1) return folder + ".zip";
+    const name = chosen[0].name;
+    const dot = name.lastIndexOf(".");
+    return (dot > 0 ? name.slice(0, dot) : name) + "-" + layout + ".zip";
   }
 
   // A download keeps no folder: a card in one is downloaded under its own
@@ -1587,10 +1604,10 @@
     layouts.addEventListener("change", example);
     example();
     $("#merge-button").addEventListener("click", () => exclusive(() => mergeFiles(0)));
-    $("#split-button").addEventListener("click", () => exclusive(() => splitCard(0)));
+    $("#split-button").addEventListener("click", () => exclusive(() => splitFiles(0)));
     $("#split-folder").addEventListener("click", () => exclusive(() => writeSplit()));
     $("#split-zip").addEventListener("click", () => download(split.zip, zipFile(split.files)));
-    for (const control of ["#merge-name", "#merge-format"]) $(control).addEventListener("input", renderMergeButton);
+    for (const control of ["#merge-name", "#merge-format"]) $(control).addEventListener("input", renderGatherButtons);
     $("#merge-name").addEventListener("keydown", (event) => {
       if (event.key === "Enter") $("#merge-button").click();
     });

@@ -147,6 +147,13 @@ const t = {
     if (!id) throw new Error("no card " + label + " on the page");
     return "#" + id;
   },
+  // The label of the box that ticks a file open for a merge or a split.
+  async fileBox(name) {
+    const id = await t.browser.evaluate(`Array.from(document.querySelectorAll(".gather-files label"))
+      .find((l) => l.textContent === ${JSON.stringify(name)})?.htmlFor ?? null`);
+    if (!id) throw new Error("no box for " + name + " among the files to merge or split");
+    return `label[for="${id}"]`;
+  },
   async single(name) {
     const id = await t.browser.evaluate(`Array.from(document.querySelectorAll("#saves .save-file"))
       .find((s) => s.querySelector(".save-name").textContent === ${JSON.stringify(name)})?.id ?? null`);
@@ -863,13 +870,13 @@ step("Merge onto one card: cards and a single save, a file left out, two saves o
   await b.setFiles("#open-card", [path.join(cards, "BESLES-00002SLIME.mcs")]);
   await b.until(`document.querySelectorAll("#saves .save-file").length === 1`);
   fs.copyFileSync(path.join(cards, "BESLES-00002SLIME.mcs"), path.join(t.mirror, "BESLES-00002SLIME.mcs"));
-  expectEqual(await b.evaluate(`Array.from(document.querySelectorAll(".merge-files label"), (l) => l.textContent)`),
+  expectEqual(await b.evaluate(`Array.from(document.querySelectorAll(".gather-files label"), (l) => l.textContent)`),
     ["raw.mcr", "magazine.psx", "sample.mcr", "vgs.mem", "BESLES-00002SLIME.mcs"],
     "the files to merge, in the order the page shows them");
   expectEqual(await b.evaluate(`[document.getElementById("merge-name").value, document.getElementById("merge-format").value]`),
     ["merged", "mcr"], "the new card's name and format as offered");
   // vgs.mem left out, by a click on its label.
-  await b.click(`label[for="merge-file-${await b.evaluate(`document.querySelector("${await t.card("vgs.mem")}").id.slice(5)`)}"]`);
+  await b.click(await t.fileBox("vgs.mem"));
   expectEqual(await b.attribute("#merge-button", "aria-label"), "Merge 4 files onto merged.mcr", "Merge names what it does");
   // A dry run first: where each save would go, nothing opened.
   await b.click("label[for='merge-dry-run']");
@@ -959,21 +966,22 @@ step("Merge onto one card: cards and a single save, a file left out, two saves o
   }
 });
 
-// Split: a card chosen, a layout of those cardferry split takes; each card
-// offered as a download under a name without folders, and in Chromium
-// written into a folder chosen, never over a file there unless the person
-// says so.
-step("Split into per-game cards in each layout, each card a download; written into a folder", async ({ browser: b }) => {
+// Split: the files ticked, a layout of those cardferry split takes; each
+// card offered as a download under a name without folders, all of them as
+// one .zip with their folders, and in Chromium written into a folder
+// chosen, never over a file there unless the person says so.
+step("Split into per-game cards in each layout, each card a download, all as a .zip; written into a folder", async ({ browser: b }) => {
   await t.openFresh(["raw.mcr", "epsxe000.mcr"]);
-  const epsxe = await t.card("epsxe000.mcr");
   const layouts = await b.evaluate(`Array.from(document.getElementById("split-layout").options, (o) => o.value)`);
   expectEqual(layouts, ["plain", "duckstation", "memcard-pro", "psp"], "the layouts offered, as cardferry split takes them");
-  await t.choose("#split-card", "label[for='split-card']", epsxe.slice(6));
+  // raw.mcr left out: epsxe000.mcr alone is split.
+  await b.click(await t.fileBox("raw.mcr"));
+  expectEqual(await b.attribute("#split-button", "aria-label"), "Split 1 file into per-game cards", "Split names what it does");
   // What cardferry writes into a folder named after the layout, by path.
-  const splitNatively = (layout, ...flags) => {
-    const folder = nativeFolder("epsxe000.mcr");
+  const splitNatively = (layout, given, ...flags) => {
+    const folder = nativeFolder(...given);
     fs.mkdirSync(path.join(folder, layout));
-    const native = cardferryIn(folder, "split", "epsxe000.mcr", "--out-dir", layout, "--layout", layout, ...flags);
+    const native = cardferryIn(folder, "split", ...given, "--out-dir", layout, "--layout", layout, ...flags);
     return { native, root: path.join(folder, layout) };
   };
   const filesUnder = (root, inside = "") => fs.readdirSync(path.join(root, inside), { withFileTypes: true })
@@ -981,11 +989,49 @@ step("Split into per-game cards in each layout, each card a download; written in
       const name = inside ? inside + "/" + entry.name : entry.name;
       return entry.isDirectory() ? filesUnder(root, name) : [name];
     });
+  // The .zip of the split's cards, taken apart by Python's zipfile (every
+  // entry's CRC-32 checked): cardferry's files at their paths, in the
+  // order listed, each folder before its cards.
+  async function expectZip(what, zipName, root, order) {
+    expectEqual(await b.text("#split-zip"), "Download all as " + zipName, what + ": the .zip offered");
+    await b.click("#split-zip");
+    const zip = await b.nextDownload();
+    expectEqual(zip && zip.name, zipName, what + ": the .zip's name");
+    const zipFile = path.join(work, zipName);
+    fs.writeFileSync(zipFile, zip && zip.bytes ? zip.bytes : Buffer.alloc(0));
+    const into = fs.mkdtempSync(path.join(work, "unzipped-"));
+    const unpacked = run("python3", ["-c", `
+import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    z.extractall(sys.argv[2])
+    print(json.dumps({"bad": bad, "entries": [[i.filename, i.is_dir(), i.compress_type, i.flag_bits]
+        for i in z.infolist()]}))`, zipFile, into]);
+    expectEqual(unpacked.status, 0, what + ": the .zip opens: " + unpacked.err);
+    const { bad, entries } = JSON.parse(unpacked.out || '{"entries": []}');
+    expectEqual(bad, null, what + ": every CRC-32 right");
+    const folders = [...new Set(filesUnder(root).filter((name) => name.includes("/"))
+      .map((name) => name.slice(0, name.lastIndexOf("/") + 1)))];
+    expectEqual(entries.filter((entry) => entry[1]).map((entry) => entry[0]).sort(), folders.sort(),
+      what + ": the folders in the .zip, as cardferry made them");
+    const inZip = entries.filter((entry) => !entry[1]);
+    expectEqual(inZip.map((entry) => entry[0]), order, what + ": the .zip's cards, in the order listed");
+    for (const [name, , method, flags] of inZip) {
+      expectEqual([method, flags & 0x800], [0, 0x800], what + ": " + name + " stored, its name in UTF-8");
+    }
+    // Unpacked, it is the folder cardferry wrote.
+    expectEqual(filesUnder(into).sort(), filesUnder(root).sort(), what + ": the .zip unpacks to cardferry's cards");
+    for (const name of filesUnder(root)) {
+      expectEqual(fs.readFileSync(path.join(into, name)), fs.readFileSync(path.join(root, name)), what + ": " + name + " unpacked");
+    }
+    expectTrue(entries.every((entry, i) => !entry[1] ||
+      entries.every((card, j) => card[1] || !card[0].startsWith(entry[0]) || j > i)), what + ": each folder before its cards");
+  }
   for (const [layout, downloads] of [
     ["duckstation", ["SLPS-00001_1.mcd", "SLES-00002_1.mcd", "SLUS-00003_1.mcd"]],
     ["memcard-pro", ["SLPS-00001-1.mcd", "SLES-00002-1.mcd", "SLUS-00003-1.mcd"]],
     ["psp", ["SLPS00001_SCEVMC0.VMP", "SLES00002_SCEVMC0.VMP", "SLUS00003_SCEVMC0.VMP"]]]) {
-    const { native, root } = splitNatively(layout);
+    const { native, root } = splitNatively(layout, ["epsxe000.mcr"]);
     expectEqual(native.status, 0, "cardferry splits epsxe000.mcr for " + layout);
     await t.choose("#split-layout", "label[for='split-layout']", layout);
     const said = await t.after("#split-messages", () => b.click("#split-button"));
@@ -1003,42 +1049,28 @@ step("Split into per-game cards in each layout, each card a download; written in
       await b.click(`#split-cards li:nth-child(${i + 1}) .download-card`);
       await t.expectDownload(layout + ": " + order[i], downloads[i], path.join(root, order[i]));
     }
-    // All of them as one .zip, taken apart by Python's zipfile (every
-    // entry's CRC-32 checked): cardferry's files at their paths, each
-    // folder before its cards.
-    const zipName = "epsxe000-" + layout + ".zip";
-    expectEqual(await b.text("#split-zip"), "Download all as " + zipName, layout + ": the .zip offered");
-    await b.click("#split-zip");
-    const zip = await b.nextDownload();
-    expectEqual(zip && zip.name, zipName, layout + ": the .zip's name");
-    const zipFile = path.join(work, zipName);
-    fs.writeFileSync(zipFile, zip && zip.bytes ? zip.bytes : Buffer.alloc(0));
-    const unpacked = run("python3", ["-c", `
-import base64, json, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    print(json.dumps({"bad": z.testzip(), "entries": [[i.filename, i.is_dir(), i.compress_type, i.flag_bits,
-        base64.b64encode(z.read(i)).decode()] for i in z.infolist()]}))`, zipFile]);
-    expectEqual(unpacked.status, 0, layout + ": the .zip opens: " + unpacked.err);
-    const { bad, entries } = JSON.parse(unpacked.out || '{"entries": []}');
-    expectEqual(bad, null, layout + ": every CRC-32 right");
-    const folders = [...new Set(filesUnder(root).filter((name) => name.includes("/"))
-      .map((name) => name.slice(0, name.lastIndexOf("/") + 1)))];
-    expectEqual(entries.filter((entry) => entry[1]).map((entry) => entry[0]).sort(), folders.sort(),
-      layout + ": the folders in the .zip, as cardferry made them");
-    const inZip = entries.filter((entry) => !entry[1]);
-    expectEqual(inZip.map((entry) => entry[0]), order, layout + ": the .zip's cards, in the order listed");
-    for (const [name, , method, flags, bytes] of inZip) {
-      expectEqual([method, flags & 0x800], [0, 0x800], layout + ": " + name + " stored, its name in UTF-8");
-      expectEqual(Buffer.from(bytes, "base64"), fs.readFileSync(path.join(root, name)), layout + ": " + name + " in the .zip");
-    }
-    expectTrue(entries.every((entry, i) => !entry[1] ||
-      entries.every((card, j) => card[1] || !card[0].startsWith(entry[0]) || j > i)), layout + ": each folder before its cards");
+    await expectZip(layout, "epsxe000-" + layout + ".zip", root, order);
   }
+  // Both cards at once, as cardferry split takes them: the saves of both
+  // onto their games' cards, all of them as one .zip named after the
+  // split's folder.
+  let said;
+  await b.click(await t.fileBox("raw.mcr"));
+  await t.choose("#split-layout", "label[for='split-layout']", "duckstation");
+  const both = splitNatively("duckstation", ["raw.mcr", "epsxe000.mcr"]);
+  expectEqual(both.native.status, 0, "cardferry splits raw.mcr and epsxe000.mcr");
+  said = await t.after("#split-messages", () => b.click("#split-button"));
+  expectEqual(said, pageWords(both.native, null), "a split of two cards, in cardferry's words");
+  const bothOrder = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards .download-card"), (e) => e.textContent.slice(9))`);
+  expectEqual(bothOrder.slice().sort(), filesUnder(both.root).sort(), "the two cards' split: cardferry's cards offered");
+  await expectZip("two cards", "duckstation.zip", both.root, bothOrder);
+  await b.click(await t.fileBox("raw.mcr"));
+
   // A dry run: where each save would go, no card offered.
   await t.choose("#split-layout", "label[for='split-layout']", "plain");
   await b.click("label[for='split-dry-run']");
-  const dry = splitNatively("plain", "--dry-run").native;
-  let said = await t.after("#split-messages", () => b.click("#split-button"));
+  const dry = splitNatively("plain", ["epsxe000.mcr"], "--dry-run").native;
+  said = await t.after("#split-messages", () => b.click("#split-button"));
   expectEqual(said, pageWords(dry, "epsxe000.mcr"), "a dry run of the split, in cardferry's words");
   expectEqual(await b.evaluate(`document.getElementById("split-cards").hidden`), true, "a dry run offers no card");
   await b.click("label[for='split-dry-run']");
