@@ -77,6 +77,21 @@ int BlocksOf(const std::vector<GatheredSave>& saves, const std::vector<std::size
   return blocks;
 }
 
+// Whether the folder that the path puts its file in is there (a path of
+// no folder is in the current one): a card whose folder is missing would
+// be found only when written, after the cards before it. Where the folder
+// cannot be looked at, the write says why.
+bool FolderIsThere(FileSystem& fs, const std::string& path) {
+  std::string folder = path.substr(0, path.size() - FileNameOf(path).size());
+  if (folder.empty()) return true;
+  // "cards/" as "cards"; "/", "C:\" and "C:" as they are.
+  if (folder.size() > 1 && folder.back() != ':' && folder[folder.size() - 2] != ':') {
+    folder.pop_back();
+  }
+  EntryInfo info;
+  return !fs.Inspect(folder, &info).ok() || info.kind != EntryKind::kMissing;
+}
+
 // Where each card goes: what is in the way of any is said, and then no card
 // is written. *to_make gets the folders to make.
 bool PlacesAreFree(FileSystem& fs, const std::vector<NewCard>& cards, bool force,
@@ -115,6 +130,8 @@ bool PlacesAreFree(FileSystem& fs, const std::vector<NewCard>& cards, bool force
       }
     } else if (info.kind != EntryKind::kMissing) {
       free = out.Fail(card.path, Refusal::Write(Status(ErrorForKind(info.kind))));
+    } else if (!FolderIsThere(fs, card.path)) {
+      free = out.Fail(card.path, Refusal::Write(Status(FileError::kFolderNotFound)));
     }
   }
   return free;

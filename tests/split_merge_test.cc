@@ -523,6 +523,26 @@ TEST(ExistingCardsTest, AFolderInTheWayOfAGamesFolderStopsTheSplit) {
   EXPECT_EQ(NamesOf(FilesIn(fs, "out")), (std::vector<std::string>{"SCUS-94163"}));
 }
 
+// The output's folder not there: found before any card is written, the
+// numbered ones beside it too, and said by a dry run.
+TEST(ExistingCardsTest, AnOutputInAFolderThatIsNotThereStopsTheMerge) {
+  FaultFileSystem fs;
+  fs.AddFile("a.mcr", CardOf({{{1, 2, 3, 4, 5, 6, 7, 8, 9}, "BASLUS-00001A", false, "A"}}));
+  fs.AddFile("b.mcr", CardOf({{{1, 2, 3, 4, 5, 6, 7, 8, 9}, "BASLUS-00002B", false, "B"}}));
+  const std::map<std::string, Bytes> before = fs.Now();
+  const std::string all = In("nowhere", "all.mcr");
+  const std::string reason = ": File could not be written: its folder does not exist.\n";
+  const Result run = RunIn(fs, {"merge", "a.mcr", "b.mcr", "-o", all});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "cardferry: " + all + reason + "cardferry: " + In("nowhere", "all-2.mcr") +
+                         reason + "cardferry: Nothing was written.\n");
+  EXPECT_EQ(fs.Now(), before);
+  const Result dry = RunIn(fs, {"merge", "a.mcr", "-o", all, "--dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.err, "cardferry: " + all + reason);
+}
+
 TEST(DryRunTest, SaysWhereEachSaveWouldGoAndWritesNothing) {
   FaultFileSystem fs;
   fs.AddFile("a.mcr", CardOf({kEarlier, kOther}));
