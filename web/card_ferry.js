@@ -1223,7 +1223,7 @@
   // once a file is, with every card and single save to tick, in the order
   // the page shows them, for a merge or a split of those ticked.
   const gather = $("#gather");
-  const leftOut = new Set();  // the ids of the files not ticked for a merge
+  const leftOut = new Set();  // the ids of the files not ticked for a merge or a split
   let split = null;           // the cards the last split made: { files: [{ name, bytes }] }
 
   function renderGather() {

@@ -1051,20 +1051,25 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     }
     await expectZip(layout, "epsxe000-" + layout + ".zip", root, order);
   }
-  // Both cards at once, as cardferry split takes them: the saves of both
-  // onto their games' cards, all of them as one .zip named after the
-  // split's folder.
+  // Both cards and a single save at once, as cardferry split takes them:
+  // the saves of all onto their games' cards (the single save the same as
+  // one of epsxe000.mcr's, put once), all of them as one .zip named after
+  // the split's folder.
   let said;
+  await b.setFiles("#open-card", [path.join(cards, "BESLES-00002SLIME.mcs")]);
+  await b.until(`document.querySelectorAll("#saves .save-file").length === 1`);
   await b.click(await t.fileBox("raw.mcr"));
   await t.choose("#split-layout", "label[for='split-layout']", "duckstation");
-  const both = splitNatively("duckstation", ["raw.mcr", "epsxe000.mcr"]);
-  expectEqual(both.native.status, 0, "cardferry splits raw.mcr and epsxe000.mcr");
+  const given = ["raw.mcr", "epsxe000.mcr", "BESLES-00002SLIME.mcs"];
+  const both = splitNatively("duckstation", given);
+  expectEqual(both.native.status, 0, "cardferry splits raw.mcr, epsxe000.mcr and a single save");
+  expectEqual(await b.attribute("#split-button", "aria-label"), "Split 3 files into per-game cards", "Split names what it does");
   said = await t.after("#split-messages", () => b.click("#split-button"));
-  expectEqual(said, pageWords(both.native, null), "a split of two cards, in cardferry's words");
+  expectEqual(said, pageWords(both.native, null), "a split of two cards and a single save, in cardferry's words");
   const bothOrder = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards .download-card"), (e) => e.textContent.slice(9))`);
-  expectEqual(bothOrder.slice().sort(), filesUnder(both.root).sort(), "the two cards' split: cardferry's cards offered");
-  await expectZip("two cards", "duckstation.zip", both.root, bothOrder);
-  await b.click(await t.fileBox("raw.mcr"));
+  expectEqual(bothOrder.slice().sort(), filesUnder(both.root).sort(), "the split of three files: cardferry's cards offered");
+  await expectZip("three files", "duckstation.zip", both.root, bothOrder);
+  for (const name of ["raw.mcr", "BESLES-00002SLIME.mcs"]) await b.click(await t.fileBox(name));
 
   // A dry run: where each save would go, no card offered.
   await t.choose("#split-layout", "label[for='split-layout']", "plain");
