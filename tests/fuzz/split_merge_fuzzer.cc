@@ -6,7 +6,8 @@
 // single-save readers, not by the code under test:
 // - a run refused (a file that cannot be read, two different saves of one
 //   name without a rule, a card in the way, a game on more cards than its
-//   layout keeps) writes nothing at all, and a dry run never writes;
+//   layout keeps, two cards at one path) writes nothing at all, and a dry
+//   run never writes;
 // - a run that succeeds wrote every save in use of the files, each on
 //   exactly one card byte for byte (a save kept both under its new name),
 //   on cards that pass the check with nothing wrong but what the saves
@@ -84,7 +85,8 @@ Input ParseInput(const std::uint8_t* data, std::size_t size) {
         input.files.size() + 1 == kMostFiles
             ? end
             : std::search(at, end, kSeparator, kSeparator + sizeof kSeparator);
-    input.files.push_back({*at, Bytes(at + 1, cut)});
+    // An empty piece is an empty file of the first kind.
+    input.files.push_back(cut == at ? InputFile{0, {}} : InputFile{*at, Bytes(at + 1, cut)});
     at = cut == end ? end : cut + sizeof kSeparator;
   }
   return input;
@@ -424,7 +426,7 @@ void PutObstacle(std::uint8_t obstacle, const Plan& plan, World* world) {
 enum class Expect {
   kRefused,  // nothing written, failed
   kDone,     // every card written
-  kEither,   // refused for a game's cards (packing decides), or done
+  kEither,   // refused for a game's cards (packing decides how many), or done
   kPartial,  // done, or failed part way for a card that is one file with another
 };
 
@@ -438,6 +440,22 @@ Expect Expected(const Plan& plan, const World& world, std::uint8_t obstacle) {
       if (game.fewest > static_cast<std::size_t>(limit)) return Expect::kRefused;
       if (game.most > static_cast<std::size_t>(limit)) either = true;
     }
+  }
+  if (plan.split) {
+    // Two cards at one path (the layout names two games' cards alike):
+    // refused for the cards the games take at least, perhaps for those
+    // they may take.
+    std::set<std::string> certain, possible;
+    bool twice_certain = false, twice_possible = false;
+    for (const Plan::Game& game : plan.games) {
+      for (std::size_t n = 1; n <= game.most; ++n) {
+        const std::string path = FoldedAscii(plan.CardPath(game.code, static_cast<int>(n)));
+        if (n <= game.fewest && !certain.insert(path).second) twice_certain = true;
+        if (!possible.insert(path).second) twice_possible = true;
+      }
+    }
+    if (twice_certain) return Expect::kRefused;
+    if (twice_possible) either = true;
   }
   if (!plan.first_card.empty()) {
     const std::string& first = plan.first_card;
@@ -522,7 +540,7 @@ Run RunCommand(const Plan& plan, const World& world, bool dry_run, const Fault& 
     run.result = MergeCards(fs, request, out);
   }
   run.now = fs.Now();
-  run.after_crash = fs.AfterCrash();
+  if (fault.crash) run.after_crash = fs.AfterCrash();
   run.steps = fs.steps();
   run.said = std::move(out.said);
   run.told = std::move(out.told);
@@ -730,7 +748,8 @@ void CheckFault(const Plan& plan, const World& world, const Run& done, std::uint
     return;
   }
   const Run run = RunCommand(plan, world, false, fault);
-  Require(run.result.outcome != Outcome::kUsage, "a fault is no usage error");
+  // What a crash leaves is all there is of the run: how it would have
+  // ended, no one hears.
   if (fault.crash) {
     // Each card as the run wrote it or not there; what was read as it was,
     // or (a card replaced) the new card; at most one temporary.
@@ -752,6 +771,7 @@ void CheckFault(const Plan& plan, const World& world, const Run& done, std::uint
     Require(temporaries <= 1, "a crash leaves at most one temporary");
     return;
   }
+  Require(run.result.outcome != Outcome::kUsage, "a fault at a card is no usage error");
   const std::string taken = std::string(testing::StepName(fault.step)) + " " + fault.path;
   const bool hit = std::find(run.steps.begin(), run.steps.end(), taken) != run.steps.end();
   if (hit) {
@@ -827,9 +847,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> listed;
   PlaceFiles(input, &world, &listed);
   Plan plan = MakePlan(input, world, listed);
+  const Files before = world.files;
   PutObstacle(input.obstacle, plan, &world);
   // The obstacle may stand where a file was read: read again.
-  plan = MakePlan(input, world, listed);
+  if (std::any_of(listed.begin(), listed.end(), [&](const std::string& path) {
+        const auto was = before.find(path);
+        const auto is = world.files.find(path);
+        return (was == before.end()) != (is == world.files.end()) ||
+               (is != world.files.end() && is->second != was->second);
+      })) {
+    plan = MakePlan(input, world, listed);
+  }
   const Expect expect = Expected(plan, world, input.obstacle);
 
   const Run dry = RunCommand(plan, world, true);
@@ -858,8 +886,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a run is refused only for a reason");
     Require(expect == Expect::kPartial ||
                 std::find(run.refusals.begin(), run.refusals.end(),
-                          RefusalKind::kTooManyCardsForGame) != run.refusals.end(),
-            "a refusal for a game's cards names them");
+                          RefusalKind::kTooManyCardsForGame) != run.refusals.end() ||
+                std::any_of(run.told.begin(), run.told.end(),
+                            [](const std::string& line) {
+                              return line.find(": Two cards of this run would be this one file.") !=
+                                     std::string::npos;
+                            }),
+            "a refusal for a game's cards says why");
     Require(expect == Expect::kPartial || dry.result.outcome == Outcome::kFailed,
             "a dry run is refused as the run is");
     return 0;
