@@ -14,6 +14,7 @@
 #include "memory_card/card_text.h"
 #include "memory_card/directory_frame.h"
 #include "memory_card/save_edits.h"
+#include "platform/ascii_case.h"
 
 namespace card_ferry {
 namespace {
@@ -93,12 +94,20 @@ bool FolderIsThere(FileSystem& fs, const std::string& path) {
 }
 
 // Where each card goes: what is in the way of any is said, and then no card
-// is written. *to_make gets the folders to make.
+// is written. *to_make gets the folders to make. Two cards of the run at
+// one path (a layout that names two games' cards alike: the PSP's folder
+// of a game is its code's letters and digits alone), in any letter case
+// as a folder that ignores case takes it, are in each other's way.
 bool PlacesAreFree(FileSystem& fs, const std::vector<NewCard>& cards, bool force,
                    CommandOutput& out, std::set<std::string>* to_make) {
   bool free = true;
   std::set<std::string> looked_at;
+  std::set<std::string> paths;
   for (const NewCard& card : cards) {
+    if (!paths.insert(FoldedAscii(card.path)).second) {
+      free = out.Fail(card.path, "Two cards of this run would be this one file.");
+      continue;
+    }
     if (!card.folder.empty()) {
       if (looked_at.insert(card.folder).second) {
         EntryInfo folder;

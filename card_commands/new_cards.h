@@ -91,8 +91,9 @@ struct NewCardsWrite {
 // Writes the cards, each a formatted card with its saves put on it in
 // their order, in the container asked for: first every card's place is
 // looked at (a card that exists is replaced only with force, and only a
-// regular file; a folder to make is made only where nothing is), and when
-// any is in the way, nothing is written. Then the cards, each whole or not
+// regular file; a folder to make is made only where nothing is; no two
+// cards at one path, in any letter case), and when any is in the way,
+// nothing is written. Then the cards, each whole or not
 // at all, with one line for each card written; a card that fails does not
 // stop the others, and the cards not written are named at the end, with
 // the saves they were to hold. The notes are said before the cards, the

@@ -543,6 +543,45 @@ TEST(ExistingCardsTest, AnOutputInAFolderThatIsNotThereStopsTheMerge) {
   EXPECT_EQ(dry.err, "cardferry: " + all + reason);
 }
 
+// Two games whose cards a layout puts in one file: the PSP names a game's
+// folder by the letters and digits of its code alone, so that SCES_00344
+// and SCES-00344 are one folder; the plain layout's second card of
+// SLUS-001 is the first of SLUS-001-2. Neither card is written over the
+// other: the split is refused before anything is written, its dry run too.
+TEST(ExistingCardsTest, TwoCardsOfOneRunInOneFileAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* layout;
+    CardImage a, b;
+    std::string file;  // the file that two cards would be
+  };
+  const std::vector<Case> cases = {
+      {"psp", CardOf({{{1}, "BESCES_00344SAVE", false, "ONE"}}),
+       CardOf({{{1}, "BESCES-00344SAVE", false, "TWO"}}), In("out", In("SCES00344", "SCEVMC0.VMP"))},
+      {"plain", CardOf({{{1, 2, 3, 4, 5, 6, 7, 8}, "BASLUS-001", false, "1"}}),
+       CardOf({{{1, 2, 3, 4, 5, 6, 7, 8}, "BESLUS-001", false, "2"},
+               {{9, 10}, "BASLUS-001-2X", false, "3"}}),
+       In("out", "SLUS-001-2.mcr")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    FaultFileSystem fs;
+    fs.AddFile("a.mcr", c.a);
+    fs.AddFile("b.mcr", c.b);
+    fs.AddEntry("out", EntryKind::kFolder);
+    for (const char* dry_run : {"--dry-run", ""}) {
+      std::vector<std::string> args = {"split", "a.mcr", "b.mcr", "--out-dir", "out", "--layout",
+                                       c.layout};
+      if (*dry_run) args.push_back(dry_run);
+      const Result run = RunIn(fs, args);
+      EXPECT_EQ(run.status, 1) << dry_run;
+      const std::string refusal =
+          "cardferry: " + c.file + ": Two cards of this run would be this one file.\n";
+      EXPECT_EQ(run.err, *dry_run ? refusal : refusal + "cardferry: Nothing was written.\n");
+      EXPECT_TRUE(FilesIn(fs, "out").empty()) << dry_run;
+    }
+  }
+}
+
 TEST(DryRunTest, SaysWhereEachSaveWouldGoAndWritesNothing) {
   FaultFileSystem fs;
   fs.AddFile("a.mcr", CardOf({kEarlier, kOther}));
