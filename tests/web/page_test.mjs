@@ -1287,7 +1287,8 @@ step("every control named in the accessibility tree, few Tab presses to the main
     const names = nodes.map((node) => node.role + ": " + node.name.replace(/\s+/g, " "));
     for (const expected of ["button: Open cards or saves…", "button: Undo: Deleted \"COIN RUN 2-1  12:34\" on epsxe000.mcr",
       "listbox: The blocks of epsxe000.mcr", "option: Block 4: COIN RUN 2-1 12:34, deleted, restorable",
-      "button: Copy to shared_card_1.mcd", "image: The icon of COIN RUN 2-1 12:34", "combobox: Save as"].map((name) =>
+      "button: Copy to shared_card_1.mcd", "image: The icon of COIN RUN 2-1 12:34", "combobox: Save as",
+      "checkbox: BESLES-00002SLIME.mcs", "button: Merge 4 files onto merged.mcr", "button: Split 4 files into per-game cards"].map((name) =>
       name.replace(/\s+/g, " "))) {
       expectTrue(names.includes(expected), "the accessibility tree names " + expected + "; it has " +
         JSON.stringify(names.filter((n) => n.startsWith(expected.split(":")[0] + ":")).slice(0, 30)));
