@@ -138,9 +138,9 @@ enum class SameNames { kRefuse, kKeepBoth, kReplace };
 // not fit one card is split over cards numbered as the layout numbers
 // them. Nothing is written when any file cannot be read, two saves of one
 // name differ (unless same_names says how to take them), a game needs more
-// cards than the layout keeps, two cards would be one file, or a card
-// would replace a file without force; then each card is written whole or not at all, one line each, and
-// a summary.
+// cards than the layout keeps, two cards would be one file, a card's
+// folder is not there, or a card would replace a file without force; then
+// each card is written whole or not at all, one line each, and a summary.
 struct SplitRequest {
   std::vector<std::string> cards;
   std::string out_dir;          // empty: the current folder

@@ -91,14 +91,14 @@ struct NewCardsWrite {
 // Writes the cards, each a formatted card with its saves put on it in
 // their order, in the container asked for: first every card's place is
 // looked at (a card that exists is replaced only with force, and only a
-// regular file; a folder to make is made only where nothing is; no two
-// cards at one path, in any letter case), and when any is in the way,
-// nothing is written. Then the cards, each whole or not
-// at all, with one line for each card written; a card that fails does not
-// stop the others, and the cards not written are named at the end, with
-// the saves they were to hold. The notes are said before the cards, the
-// summary ("34 saves from 40 cards onto 3 cards") after them. A dry run
-// looks at the places and says where each save would go.
+// regular file; a folder to make is made only where nothing is; a card's
+// folder must be there otherwise; no two cards at one path, in any letter
+// case), and when any is in the way, nothing is written. Then the cards,
+// each whole or not at all, with one line for each card written; a card
+// that fails does not stop the others, and the cards not written are named
+// at the end, with the saves they were to hold. The notes are said before
+// the cards, the summary ("34 saves from 40 cards onto 3 cards") after
+// them. A dry run looks at the places and says where each save would go.
 CommandResult WriteNewCards(FileSystem& fs, const std::vector<GatheredSave>& saves,
                             const std::vector<NewCard>& cards, const Gathering& gathering,
                             const std::vector<std::string>& notes, const NewCardsWrite& write,
