@@ -996,6 +996,8 @@ step("Split into per-game cards in each layout, each card a download, all as a .
     expectEqual(await b.text("#split-zip"), "Download all as " + zipName, what + ": the .zip offered");
     await b.click("#split-zip");
     const zip = await b.nextDownload();
+    expectEqual(await b.evaluate(`document.activeElement === document.getElementById("split-zip")`), true,
+      what + ": the focus stays on the .zip's button");
     expectEqual(zip && zip.name, zipName, what + ": the .zip's name");
     const zipFile = path.join(work, zipName);
     fs.writeFileSync(zipFile, zip && zip.bytes ? zip.bytes : Buffer.alloc(0));
@@ -1036,6 +1038,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     await t.choose("#split-layout", "label[for='split-layout']", layout);
     const said = await t.after("#split-messages", () => b.click("#split-button"));
     expectEqual(said, pageWords(native, "epsxe000.mcr"), "the split for " + layout + ", in cardferry's words");
+    expectEqual(await b.evaluate(`document.activeElement === document.getElementById("split-button")`), true,
+      layout + ": the focus stays on Split");
     const offered = await b.evaluate(`Array.from(document.querySelectorAll("#split-cards .download-card"), (e) => e.textContent)`);
     expectEqual(offered, downloads.map((name) => "Download " + name), layout + ": each card offered as a download");
     // The downloads, in the order offered, against the files cardferry
